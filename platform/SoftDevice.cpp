@@ -11,6 +11,10 @@
 #include <mutex>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // --- small arithmetic ----------------------------------------------------------------
@@ -30,6 +34,16 @@ inline uint32_t Mul8(uint32_t a, uint32_t b) {
     return Div255(a * b);
 }
 
+#if defined(__SSE2__)
+// round(x / 255) in each 16-bit lane, x <= 255 * 255.
+inline __m128i Div255x8(__m128i x) {
+    __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+// Lanes b g r a b g r a -> a a a a a a a a.
+inline __m128i BroadcastAlpha(__m128i px16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, 0xFF), 0xFF); }
+#endif
+
 inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
     int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
@@ -48,9 +62,14 @@ inline int64_t Snap(double v) {
     return static_cast<int64_t>(f);
 }
 
+// A colour channel from an interpolated value: nearest, halves to even, 0..255.
 inline int Channel(double v) {
-    long c = std::lrint(v);
-    return static_cast<int>(std::clamp(c, 0L, 255L));
+#if defined(__SSE2__)
+    int c = _mm_cvtsd_si32(_mm_set_sd(v)); // the default rounding mode: nearest, halves to even
+#else
+    int c = static_cast<int>(std::lrint(v));
+#endif
+    return std::clamp(c, 0, 255);
 }
 
 inline uint32_t Expand1555(uint32_t t) {
@@ -117,6 +136,35 @@ template <size_t... I> constexpr std::array<CombineFn, 32> MakeCombineTable(std:
 }
 constexpr auto CombineTable = MakeCombineTable(std::make_index_sequence<32>{});
 
+// The stage result with a constant diffuse colour: each channel c of the
+// texel t becomes round((t * m[c] + k[c]) / 255), which gives the texel
+// (m 255, k 0), a constant (m 0, k 255 x value) or the product (m the diffuse channel).
+void CombineConst(const uint32_t* tex, const std::array<uint16_t, 4>& m, const std::array<uint16_t, 4>& k,
+                  uint32_t* out, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i mv = _mm_setr_epi16(static_cast<short>(m[0]), static_cast<short>(m[1]), static_cast<short>(m[2]),
+                                      static_cast<short>(m[3]), static_cast<short>(m[0]), static_cast<short>(m[1]),
+                                      static_cast<short>(m[2]), static_cast<short>(m[3]));
+    const __m128i kv = _mm_setr_epi16(static_cast<short>(k[0]), static_cast<short>(k[1]), static_cast<short>(k[2]),
+                                      static_cast<short>(k[3]), static_cast<short>(k[0]), static_cast<short>(k[1]),
+                                      static_cast<short>(k[2]), static_cast<short>(k[3]));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i));
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), mv), kv);
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), mv), kv);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(Div255x8(lo), Div255x8(hi)));
+    }
+#endif
+    for (; i < n; ++i) {
+        uint32_t t = tex[i], v = 0;
+        for (int c = 0; c < 4; ++c)
+            v |= Div255(((t >> (8 * c)) & 255) * m[static_cast<size_t>(c)] + k[static_cast<size_t>(c)]) << (8 * c);
+        out[i] = v;
+    }
+}
+
 // --- per-span blending -------------------------------------------------------------------
 
 enum BlendKind : int { BOff = 0, BAlpha = 1, BDarken = 2, BAdd = 3, BGeneric = 4 };
@@ -147,9 +195,10 @@ inline uint32_t Factor(BlendFactor f, uint32_t sc, uint32_t sa) {
 
 using BlendFn = void (*)(uint32_t* dst, const uint32_t* src, int n, const BlendInfo& info);
 
+// One pixel at a time; BlendSpan hands it what the vector loop leaves.
 template <int BK, bool AlphaTest>
-void BlendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendInfo& info) {
-    for (int i = 0; i < n; ++i) {
+inline void BlendScalar(uint32_t* dst, const uint32_t* src, int i0, int n, const BlendInfo& info) {
+    for (int i = i0; i < n; ++i) {
         uint32_t s = src[i];
         if constexpr (AlphaTest) {
             if (!info.pass[s >> 24])
@@ -159,12 +208,19 @@ void BlendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendInfo& info)
             dst[i] = s & 0x00FFFFFFu;
         } else if constexpr (BK == BAlpha) {
             uint32_t a = s >> 24;
+            if (a == 0)
+                continue;
+            if (a == 255) {
+                dst[i] = s & 0x00FFFFFFu;
+                continue;
+            }
             uint32_t d = dst[i];
             uint32_t ia = 255 - a;
-            uint32_t r = Div255(((s >> 16) & 255) * a + ((d >> 16) & 255) * ia);
+            // Red and blue side by side in 16-bit lanes (each sum stays below 65536).
+            uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
+            rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
             uint32_t g = Div255(((s >> 8) & 255) * a + ((d >> 8) & 255) * ia);
-            uint32_t b = Div255((s & 255) * a + (d & 255) * ia);
-            dst[i] = (r << 16) | (g << 8) | b;
+            dst[i] = rb | (g << 8);
         } else if constexpr (BK == BDarken) {
             uint32_t d = dst[i];
             uint32_t r = Mul8((d >> 16) & 255, 255 - ((s >> 16) & 255));
@@ -189,6 +245,58 @@ void BlendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendInfo& info)
             dst[i] = out;
         }
     }
+}
+
+
+
+template <int BK, bool AlphaTest>
+void BlendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendInfo& info) {
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (!AlphaTest && BK != BGeneric) {
+        const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 4 <= n; i += 4) {
+            __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            __m128i* dp = reinterpret_cast<__m128i*>(dst + i);
+            if constexpr (BK == BOff) {
+                _mm_storeu_si128(dp, _mm_and_si128(s, rgbMask));
+            } else if constexpr (BK == BAdd) {
+                __m128i d = _mm_loadu_si128(dp);
+                _mm_storeu_si128(dp, _mm_and_si128(_mm_adds_epu8(s, d), rgbMask));
+            } else if constexpr (BK == BAlpha) {
+                __m128i a = _mm_and_si128(s, alphaMask);
+                int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaMask));
+                if (opaque == 0xFFFF) {
+                    _mm_storeu_si128(dp, _mm_and_si128(s, rgbMask));
+                    continue;
+                }
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF)
+                    continue;
+                __m128i d = _mm_loadu_si128(dp);
+                __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
+                __m128i dl = _mm_unpacklo_epi8(d, zero), dh = _mm_unpackhi_epi8(d, zero);
+                __m128i al = BroadcastAlpha(sl), ah = BroadcastAlpha(sh);
+                __m128i full = _mm_set1_epi16(255);
+                __m128i xl = _mm_add_epi16(_mm_mullo_epi16(sl, al), _mm_mullo_epi16(dl, _mm_sub_epi16(full, al)));
+                __m128i xh = _mm_add_epi16(_mm_mullo_epi16(sh, ah), _mm_mullo_epi16(dh, _mm_sub_epi16(full, ah)));
+                __m128i out = _mm_packus_epi16(Div255x8(xl), Div255x8(xh));
+                _mm_storeu_si128(dp, _mm_and_si128(out, rgbMask));
+            } else { // BDarken
+                __m128i d = _mm_loadu_si128(dp);
+                __m128i full = _mm_set1_epi16(255);
+                __m128i sl = _mm_sub_epi16(full, _mm_unpacklo_epi8(s, zero));
+                __m128i sh = _mm_sub_epi16(full, _mm_unpackhi_epi8(s, zero));
+                __m128i xl = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), sl);
+                __m128i xh = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), sh);
+                __m128i out = _mm_packus_epi16(Div255x8(xl), Div255x8(xh));
+                _mm_storeu_si128(dp, _mm_and_si128(out, rgbMask));
+            }
+        }
+    }
+#endif
+    BlendScalar<BK, AlphaTest>(dst, src, i, n, info);
 }
 
 template <size_t... I> constexpr std::array<BlendFn, 10> MakeBlendTable(std::index_sequence<I...>) {
@@ -303,6 +411,8 @@ struct SoftDevice::Pipeline {
     bool generic = false; // a combination CombineTable has no loop for
     bool skip = false;    // the draw cannot change any pixel
     CombineFn combine = nullptr;
+    bool constCombine = false; // CombineConst with mul/add serves
+    std::array<uint16_t, 4> mul{}, add{};
     uint32_t difConst = 0;
     uint32_t constRgb = 0;
     uint32_t constA = 0;
@@ -428,6 +538,17 @@ void SoftDevice::PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t dif
         p.needTex = ck == KTex || ck == KMul || ak == KTex || ak == KMul;
         p.needDif = !constantDiffuse && (ck == KDif || ck == KMul || ak == KDif || ak == KMul);
         p.combine = CombineTable[static_cast<size_t>(ck * 8 + ak * 2 + (constantDiffuse ? 0 : 1))];
+        if (constantDiffuse) {
+            p.constCombine = true;
+            for (int c = 0; c < 4; ++c) {
+                int kind = c < 3 ? ck : ak;
+                uint32_t dv = (diffuse >> (8 * c)) & 255;
+                uint32_t cv = ((c < 3 ? cc : ac) >> (8 * c)) & 255;
+                auto i = static_cast<size_t>(c);
+                p.mul[i] = static_cast<uint16_t>(kind == KTex ? 255 : kind == KMul ? dv : 0);
+                p.add[i] = static_cast<uint16_t>(kind == KConst ? cv * 255 : 0);
+            }
+        }
     } else {
         p.generic = true;
         p.needTex = p.tex != nullptr;
@@ -786,6 +907,8 @@ int32_t SoftDevice::DrawStrip(const RasterVertex* v, int triangleCount) {
             DrawRect(v, true, v[0].color);
             return SoftResult::Ok;
         }
+        if (rect && !flat && DrawGradientRect(v))
+            return SoftResult::Ok;
     }
     for (int i = 0; i < triangleCount; ++i) {
         const RasterVertex& a = (i & 1) ? v[i + 1] : v[i];
@@ -882,12 +1005,131 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
                 }
                 src = srcSpan_.data();
             } else {
-                p.combine(texRow, nullptr, color, p.constRgb, p.constA, srcSpan_.data(), n);
+                if (p.constCombine)
+                    CombineConst(texRow, p.mul, p.add, srcSpan_.data(), n);
+                else
+                    p.combine(texRow, nullptr, color, p.constRgb, p.constA, srcSpan_.data(), n);
                 src = srcSpan_.data();
             }
         }
         p.blend(dst, src, n, p.info);
     }
+}
+
+// An axis-aligned quad (corners as DrawRect has them) with colours that vary
+// and no texture: both triangles in one pass, each pixel taking the colour
+// plane of the triangle that owns it. False when the quad needs the
+// per-triangle path (a texture).
+bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
+    int64_t area = Area2(v[0], v[1], v[2]);
+    auto cull = static_cast<CullMode>(GetRenderState(RenderState::CullMode));
+    if (area == 0 || (cull == CullMode::Clockwise && area > 0) || (cull == CullMode::CounterClockwise && area < 0))
+        return true;
+    Pipeline p;
+    PreparePipeline(p, false, v[0].color);
+    if (p.needTex || p.generic)
+        return false;
+    if (p.skip)
+        return true;
+    int64_t x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
+    int64_t y0 = std::min(v[0].y, v[2].y), y1 = std::max(v[0].y, v[2].y);
+    int px0 = static_cast<int>(CeilDiv(x0, SubPixel)), px1 = static_cast<int>(CeilDiv(x1, SubPixel));
+    int py0 = static_cast<int>(CeilDiv(y0, SubPixel)), py1 = static_cast<int>(CeilDiv(y1, SubPixel));
+    ClipRect(px0, py0, px1, py1);
+    if (px0 >= px1 || py0 >= py1)
+        return true;
+
+    // Colour planes c(px, py) = c0 + cx px + cy py (whole pixels) of the
+    // triangles (v0, v1, v2) and (v1, v2, v3), per channel b, g, r, a.
+    struct Plane {
+        double c0, cx, cy;
+    };
+    Plane planes[2][4];
+    bool varies[4];
+    for (int c = 0; c < 4; ++c) {
+        uint32_t first = (v[0].color >> (8 * c)) & 255;
+        varies[c] = false;
+        for (int k = 1; k < 4; ++k)
+            varies[c] = varies[c] || ((v[k].color >> (8 * c)) & 255) != first;
+    }
+    const RasterVertex* tris[2][3] = {{&v[0], &v[1], &v[2]}, {&v[1], &v[2], &v[3]}};
+    for (int t = 0; t < 2; ++t) {
+        const RasterVertex* a = tris[t][0];
+        const RasterVertex* b = tris[t][1];
+        const RasterVertex* c = tris[t][2];
+        double inv = 1.0 / static_cast<double>(Area2(*a, *b, *c));
+        // The weight of each vertex is the edge function of the opposite edge,
+        // E(P) = A Px + B Py + C in 1/256 pixel.
+        const RasterVertex* edge[3][2] = {{b, c}, {c, a}, {a, b}};
+        const RasterVertex* vert[3] = {a, b, c};
+        for (int ch = 0; ch < 4; ++ch) {
+            Plane pl{0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                const RasterVertex& s = *edge[k][0];
+                const RasterVertex& e = *edge[k][1];
+                double A = static_cast<double>(-(e.y - s.y)), B = static_cast<double>(e.x - s.x);
+                double C = -A * static_cast<double>(s.x) - B * static_cast<double>(s.y);
+                double f = static_cast<double>((vert[k]->color >> (8 * ch)) & 255);
+                pl.c0 += C * f;
+                pl.cx += A * SubPixel * f;
+                pl.cy += B * SubPixel * f;
+            }
+            pl.c0 *= inv;
+            pl.cx *= inv;
+            pl.cy *= inv;
+            planes[t][ch] = pl;
+        }
+    }
+    // The diagonal v1 -> v2 oriented as an edge of the first triangle taken
+    // clockwise; pixels with E >= bias lie in the first triangle.
+    const RasterVertex& ds = area > 0 ? v[1] : v[2];
+    const RasterVertex& de = area > 0 ? v[2] : v[1];
+    int64_t ddx = de.x - ds.x, ddy = de.y - ds.y;
+    int64_t bias = (ddy < 0 || (ddy == 0 && ddx > 0)) ? 0 : 1;
+    int64_t D = ddy * SubPixel;
+    if (D == 0)
+        return true;
+
+    uint32_t constBits = 0;
+    for (int c = 0; c < 4; ++c)
+        if (!varies[c])
+            constBits |= v[0].color & (255u << (8 * c));
+    int n = px1 - px0;
+    for (int py = py0; py < py1; ++py) {
+        int64_t K = ddx * (static_cast<int64_t>(py) * SubPixel - ds.y) + ddy * ds.x;
+        // First-triangle pixels: px >= lo (D < 0) or px <= hi (D > 0).
+        int split; // first pixel (index) of the right part
+        bool firstLeft;
+        if (D < 0) {
+            int64_t lo = CeilDiv(bias - K, -D);
+            split = static_cast<int>(std::clamp<int64_t>(lo - px0, 0, n));
+            firstLeft = false;
+        } else {
+            int64_t hi = FloorDiv(K - bias, D);
+            split = static_cast<int>(std::clamp<int64_t>(hi + 1 - px0, 0, n));
+            firstLeft = true;
+        }
+        std::fill_n(difSpan_.data(), n, constBits);
+        for (int part = 0; part < 2; ++part) {
+            int i0 = part == 0 ? 0 : split, i1 = part == 0 ? split : n;
+            if (i0 >= i1)
+                continue;
+            int t = (part == 0) == firstLeft ? 0 : 1;
+            for (int ch = 0; ch < 4; ++ch) {
+                if (!varies[ch])
+                    continue;
+                const Plane& pl = planes[t][ch];
+                double val = pl.c0 + pl.cx * (px0 + i0) + pl.cy * py;
+                for (int i = i0; i < i1; ++i) {
+                    difSpan_[i] |= static_cast<uint32_t>(Channel(val)) << (8 * ch);
+                    val += pl.cx;
+                }
+            }
+        }
+        p.combine(nullptr, difSpan_.data(), 0, p.constRgb, p.constA, srcSpan_.data(), n);
+        p.blend(backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0, srcSpan_.data(), n, p.info);
+    }
+    return true;
 }
 
 void SoftDevice::DrawTriangle(const RasterVertex& a0, const RasterVertex& b0, const RasterVertex& c0,
@@ -1028,7 +1270,10 @@ void SoftDevice::DrawTriangle(const RasterVertex& a0, const RasterVertex& b0, co
                 }
                 src = srcSpan_.data();
             } else {
-                p.combine(texRow, difRow, difConst, p.constRgb, p.constA, srcSpan_.data(), n);
+                if (p.constCombine)
+                    CombineConst(texRow, p.mul, p.add, srcSpan_.data(), n);
+                else
+                    p.combine(texRow, difRow, difConst, p.constRgb, p.constA, srcSpan_.data(), n);
                 src = srcSpan_.data();
             }
         }

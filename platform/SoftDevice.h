@@ -317,6 +317,7 @@ private:
     bool DrawRect(const RasterVertex* v, bool constantColor, uint32_t color);
     void FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double u0, double u1, int64_t ux0,
                   int64_t ux1, double v0, double v1, int64_t vy0, int64_t vy1, uint32_t color);
+    bool DrawGradientRect(const RasterVertex* v);
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       uint32_t flatColor);
     void ClipRect(int& x0, int& y0, int& x1, int& y1) const;

@@ -29,7 +29,8 @@ Picture MakeBackground() {
     Picture p{800, 600, std::vector<uint32_t>(800 * 600)};
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x)
-            p.argb[y * 800 + x] = 0xFF000000u | ((x * 255 / 800) << 16) | ((y * 255 / 600) << 8) | ((x ^ y) & 255);
+            p.argb[y * 800 + x] =
+                0xFF000000u | ((x * 255 / 800) << 16) | ((y * 255 / 600) << 8) | ((x ^ y) & 255);
     return p;
 }
 
@@ -81,7 +82,8 @@ struct Scene {
     std::vector<std::array<uint32_t, 4>> iris; // corner alphas per cell
     Scene() {
         for (int i = 0; i < 100; ++i)
-            marbles.push_back({static_cast<float>(220 + 50 * (i % 10)), static_cast<float>(20 + 50 * (i / 10))});
+            marbles.push_back(
+                {static_cast<float>(220 + 50 * (i % 10)), static_cast<float>(20 + 50 * (i / 10))});
         for (int i = 0; i < 20; ++i)
             figures.push_back({static_cast<float>(20 + 37 * i), static_cast<float>(440 + (i % 3) * 10)});
         for (int i = 0; i < 30; ++i)
@@ -132,8 +134,8 @@ std::vector<PageRect> Upload(SoftDevice& dev, const Picture& p) {
 }
 
 // The sprite drawing: one quad per tile, states as the sprite code sets them.
-void DrawSprite(SoftDevice& d, const std::vector<PageRect>& tiles, float X, float Y, int alpha, int mode, bool blend,
-                bool mirror) {
+void DrawSprite(SoftDevice& d, const std::vector<PageRect>& tiles, float X, float Y, int alpha, int mode,
+                bool blend, bool mirror) {
     d.SetRenderState(RenderState::CullMode, CullMode::None);
     d.SetRenderState(RenderState::ZEnable, 0u);
     d.SetRenderState(RenderState::ShadeMode, ShadeMode::Flat);
@@ -146,7 +148,8 @@ void DrawSprite(SoftDevice& d, const std::vector<PageRect>& tiles, float X, floa
         d.SetRenderState(RenderState::AlphaBlendEnable, 1u);
         d.SetRenderState(RenderState::SrcBlend, BlendFactor::SrcAlpha);
         d.SetRenderState(RenderState::DestBlend, BlendFactor::InvSrcAlpha);
-        d.SetTextureStageState(0, StageState::AlphaOp, alpha == 255 ? TextureOp::SelectArg1 : TextureOp::Modulate);
+        d.SetTextureStageState(0, StageState::AlphaOp,
+                               alpha == 255 ? TextureOp::SelectArg1 : TextureOp::Modulate);
         d.SetTextureStageState(0, StageState::AlphaArg1, TextureArg::Texture);
         d.SetTextureStageState(0, StageState::AlphaArg2, TextureArg::Diffuse);
     } else {
@@ -221,7 +224,8 @@ void BM_SoftDeviceFrame(benchmark::State& state) {
         d3d.Present();
         benchmark::DoNotOptimize(d.BackBuffer()[1234]);
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     TD3DDevice::SetForce16BitReader({});
 }
 BENCHMARK(BM_SoftDeviceFrame)->Unit(benchmark::kMillisecond);
@@ -297,7 +301,8 @@ void BM_SdlSoftwareFrame(benchmark::State& state) {
         SDL_RenderPresent(r);
         benchmark::DoNotOptimize(static_cast<uint32_t*>(target->pixels)[1234]);
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(target);
 }

@@ -41,7 +41,9 @@ inline __m128i Div255x8(__m128i x) {
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 // Lanes b g r a b g r a -> a a a a a a a a.
-inline __m128i BroadcastAlpha(__m128i px16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, 0xFF), 0xFF); }
+inline __m128i BroadcastAlpha(__m128i px16) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, 0xFF), 0xFF);
+}
 #endif
 
 inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
@@ -70,6 +72,25 @@ inline int Channel(double v) {
     int c = static_cast<int>(std::lrint(v));
 #endif
     return std::clamp(c, 0, 255);
+}
+
+// out[i] |= Channel(base + i step) << shift for i < n.
+inline void OrChannel(uint32_t* out, int n, double base, double step, int shift) {
+    int i = 0;
+#if defined(__SSE2__)
+    __m128d idx = _mm_setr_pd(0.0, 1.0);
+    const __m128d two = _mm_set1_pd(2.0), b = _mm_set1_pd(base), st = _mm_set1_pd(step);
+    for (; i + 2 <= n; i += 2) {
+        __m128i c = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(idx, st))); // nearest, halves to even
+        c = _mm_packus_epi16(_mm_packs_epi32(c, c), c);                  // clamped to 0..255
+        auto both = static_cast<uint32_t>(_mm_cvtsi128_si32(c));
+        out[i] |= (both & 255u) << shift;
+        out[i + 1] |= ((both >> 8) & 255u) << shift;
+        idx = _mm_add_pd(idx, two);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] |= static_cast<uint32_t>(Channel(base + static_cast<double>(i) * step)) << shift;
 }
 
 inline uint32_t Expand1555(uint32_t t) {
@@ -143,12 +164,14 @@ void CombineConst(const uint32_t* tex, const std::array<uint16_t, 4>& m, const s
                   uint32_t* out, int n) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i mv = _mm_setr_epi16(static_cast<short>(m[0]), static_cast<short>(m[1]), static_cast<short>(m[2]),
-                                      static_cast<short>(m[3]), static_cast<short>(m[0]), static_cast<short>(m[1]),
-                                      static_cast<short>(m[2]), static_cast<short>(m[3]));
-    const __m128i kv = _mm_setr_epi16(static_cast<short>(k[0]), static_cast<short>(k[1]), static_cast<short>(k[2]),
-                                      static_cast<short>(k[3]), static_cast<short>(k[0]), static_cast<short>(k[1]),
-                                      static_cast<short>(k[2]), static_cast<short>(k[3]));
+    const __m128i mv =
+        _mm_setr_epi16(static_cast<short>(m[0]), static_cast<short>(m[1]), static_cast<short>(m[2]),
+                       static_cast<short>(m[3]), static_cast<short>(m[0]), static_cast<short>(m[1]),
+                       static_cast<short>(m[2]), static_cast<short>(m[3]));
+    const __m128i kv =
+        _mm_setr_epi16(static_cast<short>(k[0]), static_cast<short>(k[1]), static_cast<short>(k[2]),
+                       static_cast<short>(k[3]), static_cast<short>(k[0]), static_cast<short>(k[1]),
+                       static_cast<short>(k[2]), static_cast<short>(k[3]));
     const __m128i zero = _mm_setzero_si128();
     for (; i + 4 <= n; i += 4) {
         __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i));
@@ -160,7 +183,8 @@ void CombineConst(const uint32_t* tex, const std::array<uint16_t, 4>& m, const s
     for (; i < n; ++i) {
         uint32_t t = tex[i], v = 0;
         for (int c = 0; c < 4; ++c)
-            v |= Div255(((t >> (8 * c)) & 255) * m[static_cast<size_t>(c)] + k[static_cast<size_t>(c)]) << (8 * c);
+            v |= Div255(((t >> (8 * c)) & 255) * m[static_cast<size_t>(c)] + k[static_cast<size_t>(c)])
+                 << (8 * c);
         out[i] = v;
     }
 }
@@ -247,8 +271,6 @@ inline void BlendScalar(uint32_t* dst, const uint32_t* src, int i0, int n, const
     }
 }
 
-
-
 template <int BK, bool AlphaTest>
 void BlendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendInfo& info) {
     int i = 0;
@@ -279,8 +301,10 @@ void BlendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendInfo& info)
                 __m128i dl = _mm_unpacklo_epi8(d, zero), dh = _mm_unpackhi_epi8(d, zero);
                 __m128i al = BroadcastAlpha(sl), ah = BroadcastAlpha(sh);
                 __m128i full = _mm_set1_epi16(255);
-                __m128i xl = _mm_add_epi16(_mm_mullo_epi16(sl, al), _mm_mullo_epi16(dl, _mm_sub_epi16(full, al)));
-                __m128i xh = _mm_add_epi16(_mm_mullo_epi16(sh, ah), _mm_mullo_epi16(dh, _mm_sub_epi16(full, ah)));
+                __m128i xl =
+                    _mm_add_epi16(_mm_mullo_epi16(sl, al), _mm_mullo_epi16(dl, _mm_sub_epi16(full, al)));
+                __m128i xh =
+                    _mm_add_epi16(_mm_mullo_epi16(sh, ah), _mm_mullo_epi16(dh, _mm_sub_epi16(full, ah)));
                 __m128i out = _mm_packus_epi16(Div255x8(xl), Div255x8(xh));
                 _mm_storeu_si128(dp, _mm_and_si128(out, rgbMask));
             } else { // BDarken
@@ -530,6 +554,22 @@ void SoftDevice::PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t dif
     uint32_t cc = 0, ac = 0;
     bool ok = Resolve(p.colorOp, leaf(p.colorArg1), leaf(p.colorArg2), difLeaf, 0x00FFFFFFu, ck, cc) &&
               Resolve(p.alphaOp, leaf(p.alphaArg1), leaf(p.alphaArg2), difLeaf, 0xFF000000u, ak, ac);
+    // Where neither the alpha test nor the blend reads the source alpha, it
+    // may come from wherever the colour comes from (often the texel itself).
+    bool alphaUsed = false;
+    if (rs(RenderState::AlphaTestEnable) != 0 &&
+        static_cast<CompareFunc>(rs(RenderState::AlphaFunc)) != CompareFunc::Always)
+        alphaUsed = true;
+    if (rs(RenderState::AlphaBlendEnable) != 0) {
+        for (RenderState f : {RenderState::SrcBlend, RenderState::DestBlend}) {
+            auto factor = static_cast<BlendFactor>(rs(f));
+            alphaUsed = alphaUsed || factor == BlendFactor::SrcAlpha || factor == BlendFactor::InvSrcAlpha;
+        }
+    }
+    if (ok && !alphaUsed) {
+        ak = ck;
+        ac = 0xFF000000u;
+    }
     if (ok) {
         p.constRgb = cc;
         p.constA = ac >> 24;
@@ -595,6 +635,8 @@ void SoftDevice::PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t dif
         else
             bk = BGeneric;
         if (p.constSource) {
+            if (bk == BAlpha && p.constA == 255) // an opaque colour replaces the pixel
+                bk = BOff;
             if (bk == BAlpha && p.constA == 0)
                 p.skip = true;
             if ((bk == BAdd || bk == BDarken) && p.constRgb == 0)
@@ -602,6 +644,19 @@ void SoftDevice::PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t dif
         }
     }
     p.blend = BlendTable[static_cast<size_t>(bk * 2 + (alphaTest ? 1 : 0))];
+}
+
+const SoftDevice::Pipeline& SoftDevice::GetPipeline(bool constantDiffuse, uint32_t diffuse) {
+    if (!pipeline_)
+        pipeline_ = std::make_unique<Pipeline>();
+    if (pipelineVersion_ != stateVersion_ || pipelineConstDiffuse_ != constantDiffuse ||
+        (constantDiffuse && pipelineDiffuse_ != diffuse)) {
+        PreparePipeline(*pipeline_, constantDiffuse, diffuse);
+        pipelineVersion_ = stateVersion_;
+        pipelineConstDiffuse_ = constantDiffuse;
+        pipelineDiffuse_ = diffuse;
+    }
+    return *pipeline_;
 }
 
 // --- SoftDevice: life cycle and states ----------------------------------------------------------
@@ -623,6 +678,7 @@ uint32_t SoftDevice::FloatBits(float value) {
 
 void SoftDevice::ResetStates() {
     inScene_ = false;
+    ++stateVersion_;
     renderStates_.fill(0);
     auto set = [this](RenderState s, uint32_t v) { renderStates_[static_cast<int>(s)] = v; };
     set(RenderState::CullMode, static_cast<uint32_t>(CullMode::CounterClockwise));
@@ -797,7 +853,10 @@ int32_t SoftDevice::SetRenderState(RenderState state, uint32_t value) {
     int i = static_cast<int>(state);
     if (i < 0 || i >= static_cast<int>(RenderState::Count))
         return SoftResult::InvalidCall;
-    renderStates_[i] = value;
+    if (renderStates_[i] != value) {
+        renderStates_[i] = value;
+        ++stateVersion_;
+    }
     return SoftResult::Ok;
 }
 
@@ -805,14 +864,20 @@ int32_t SoftDevice::SetTextureStageState(int stage, StageState state, uint32_t v
     int i = static_cast<int>(state);
     if (stage != 0 || i < 0 || i >= static_cast<int>(StageState::Count))
         return SoftResult::InvalidCall;
-    stageStates_[i] = value;
+    if (stageStates_[i] != value) {
+        stageStates_[i] = value;
+        ++stateVersion_;
+    }
     return SoftResult::Ok;
 }
 
 int32_t SoftDevice::SetTexture(int stage, std::shared_ptr<SoftTexture> texture) {
     if (stage != 0)
         return SoftResult::InvalidCall;
-    texture_ = std::move(texture);
+    if (texture_ != texture) {
+        texture_ = std::move(texture);
+        ++stateVersion_;
+    }
     return SoftResult::Ok;
 }
 
@@ -854,6 +919,14 @@ SoftDevice::RasterVertex SoftDevice::ToRaster(float x, float y, float z, uint32_
 int32_t SoftDevice::DrawTriangleStrip(const ColorVertex* vertices, int triangleCount) {
     if (!inScene_ || !vertices || triangleCount < 0)
         return SoftResult::InvalidCall;
+    if (triangleCount == 2) { // the common quad, without a heap allocation
+        RasterVertex rv[4];
+        for (int i = 0; i < 4; ++i) {
+            const auto& s = vertices[i];
+            rv[i] = ToRaster(s.X, s.Y, s.Z, s.Color, 0, 0);
+        }
+        return DrawStrip(rv, 2);
+    }
     std::vector<RasterVertex> rv;
     rv.reserve(static_cast<size_t>(triangleCount) + 2);
     for (int i = 0; i < triangleCount + 2; ++i) {
@@ -942,8 +1015,7 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
     ClipRect(px0, py0, px1, py1);
     if (px0 >= px1 || py0 >= py1)
         return;
-    Pipeline p;
-    PreparePipeline(p, true, color);
+    const Pipeline& p = GetPipeline(true, color);
     if (p.skip)
         return;
     int n = px1 - px0;
@@ -1023,10 +1095,10 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
 bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
     int64_t area = Area2(v[0], v[1], v[2]);
     auto cull = static_cast<CullMode>(GetRenderState(RenderState::CullMode));
-    if (area == 0 || (cull == CullMode::Clockwise && area > 0) || (cull == CullMode::CounterClockwise && area < 0))
+    if (area == 0 || (cull == CullMode::Clockwise && area > 0) ||
+        (cull == CullMode::CounterClockwise && area < 0))
         return true;
-    Pipeline p;
-    PreparePipeline(p, false, v[0].color);
+    const Pipeline& p = GetPipeline(false, v[0].color);
     if (p.needTex || p.generic)
         return false;
     if (p.skip)
@@ -1094,6 +1166,8 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
     for (int c = 0; c < 4; ++c)
         if (!varies[c])
             constBits |= v[0].color & (255u << (8 * c));
+    // Untextured gradients mostly take the diffuse colour as it is.
+    bool difIsSource = p.combine == CombineTable[static_cast<size_t>(KDif * 8 + KDif * 2 + 1)];
     int n = px1 - px0;
     for (int py = py0; py < py1; ++py) {
         int64_t K = ddx * (static_cast<int64_t>(py) * SubPixel - ds.y) + ddy * ds.x;
@@ -1119,15 +1193,16 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
                 if (!varies[ch])
                     continue;
                 const Plane& pl = planes[t][ch];
-                double val = pl.c0 + pl.cx * (px0 + i0) + pl.cy * py;
-                for (int i = i0; i < i1; ++i) {
-                    difSpan_[i] |= static_cast<uint32_t>(Channel(val)) << (8 * ch);
-                    val += pl.cx;
-                }
+                OrChannel(difSpan_.data() + i0, i1 - i0, pl.c0 + pl.cx * (px0 + i0) + pl.cy * py, pl.cx,
+                          8 * ch);
             }
         }
-        p.combine(nullptr, difSpan_.data(), 0, p.constRgb, p.constA, srcSpan_.data(), n);
-        p.blend(backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0, srcSpan_.data(), n, p.info);
+        const uint32_t* src = difSpan_.data();
+        if (!difIsSource) {
+            p.combine(nullptr, difSpan_.data(), 0, p.constRgb, p.constA, srcSpan_.data(), n);
+            src = srcSpan_.data();
+        }
+        p.blend(backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0, src, n, p.info);
     }
     return true;
 }
@@ -1155,8 +1230,7 @@ void SoftDevice::DrawTriangle(const RasterVertex& a0, const RasterVertex& b0, co
     if (px0 >= px1 || py0 >= py1)
         return;
 
-    Pipeline p;
-    PreparePipeline(p, constDif, difConst);
+    const Pipeline& p = GetPipeline(constDif, difConst);
     if (p.skip)
         return;
 

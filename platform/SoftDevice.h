@@ -314,6 +314,8 @@ private:
     RasterVertex ToRaster(float x, float y, float z, uint32_t color, float u, float v) const;
     int32_t DrawStrip(const RasterVertex* v, int triangleCount);
     void PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t diffuse) const;
+    // The pipeline for the current states, made anew only when a state or the diffuse key changed.
+    const Pipeline& GetPipeline(bool constantDiffuse, uint32_t diffuse);
     bool DrawRect(const RasterVertex* v, bool constantColor, uint32_t color);
     void FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double u0, double u1, int64_t ux0,
                   int64_t ux1, double v0, double v1, int64_t vy0, int64_t vy1, uint32_t color);
@@ -340,6 +342,11 @@ private:
     std::array<uint32_t, static_cast<int>(RenderState::Count)> renderStates_{};
     std::array<uint32_t, static_cast<int>(StageState::Count)> stageStates_{};
     std::shared_ptr<SoftTexture> texture_;
+    uint64_t stateVersion_ = 1; // changes with every state that changes
+    std::unique_ptr<Pipeline> pipeline_;
+    uint64_t pipelineVersion_ = 0;
+    bool pipelineConstDiffuse_ = false;
+    uint32_t pipelineDiffuse_ = 0;
 
     // Screen position = (sx[0] x + sx[1] y + sx[2] z + sx[3]) / w and likewise
     // for y, w = (sw[0] x + sw[1] y + sw[2] z + sw[3]); affine_ when w is 1.

@@ -260,6 +260,28 @@ TEST_F(SoftDeviceTest, SeamsAndDiagonalsCoverEveryPixelOnce) {
     EXPECT_GT(Count(0x101010), 15000);
 }
 
+// A four-colour quad drawn in one pass gives the pixels of its two
+// triangles drawn one by one; the diagonal runs from bottom-right to top-left.
+TEST_F(SoftDeviceTest, GradientQuadMatchesItsTwoTriangles) {
+    dev->SetRenderState(RenderState::ShadeMode, ShadeMode::Gouraud);
+    dev->SetTextureStageState(0, StageState::AlphaOp, TextureOp::SelectArg1);
+    dev->SetTextureStageState(0, StageState::AlphaArg1, TextureArg::Diffuse);
+    Blend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+    ColorVertex v[4] = {{20.5f, 80.25f, 0, 0xFF0000FF},
+                        {140.75f, 80.25f, 0, 0x80FF0000},
+                        {20.5f, 10.5f, 0, 0x2000FF00},
+                        {140.75f, 10.5f, 0, 0xFFFFFFFF}};
+    Fill(0x404040);
+    ASSERT_EQ(dev->DrawTriangleStrip(v, 2), SoftResult::Ok);
+    std::vector<uint32_t> quad(dev->BackBuffer(), dev->BackBuffer() + W * H);
+    Fill(0x404040);
+    ColorVertex second[3] = {v[1], v[2], v[3]};
+    ASSERT_EQ(dev->DrawTriangleStrip(v, 1), SoftResult::Ok);
+    ASSERT_EQ(dev->DrawTriangleStrip(second, 1), SoftResult::Ok);
+    EXPECT_TRUE(std::equal(quad.begin(), quad.end(), dev->BackBuffer()));
+    EXPECT_EQ(Covered(0x404040), (TRect{21, 11, 141, 81}));
+}
+
 TEST_F(SoftDeviceTest, BlendModes) {
     // Destination (200, 100, 50); source texel (10, 20, 250) with alpha 128.
     auto page = Page(PixelFormat::A8R8G8B8);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The value of an attribute read by name: its text, or null when the element
@@ -39,7 +40,8 @@ public:
     // Null is unequal to everything; text compares as text.
     bool operator==(const std::string& text) const { return !FNull && FText == text; }
     bool operator==(const char* text) const { return !FNull && FText == text; }
-    // Null is unequal to everything; text compares as a whole number.
+    // Null is unequal to everything; text compares as a whole number (text that
+    // is no whole number fails as AsInteger does).
     bool operator==(int32_t value) const { return !FNull && AsInteger() == value; }
 
 private:

@@ -1,5 +1,6 @@
 #include "engine/UGraphicsFile.h"
 
+#include "engine/UConfig.h"
 #include "engine/UUtils.h"
 #include "platform/ImageCodecs.h"
 
@@ -189,6 +190,14 @@ bool DitherWanted(bool use32BitTextures, std::optional<int32_t> dithering) {
     if (use32BitTextures)
         return false;
     return !dithering.has_value() || *dithering != 0;
+}
+
+std::optional<int32_t> ConfiguredDithering() {
+    TOLVANE_ASSERT_MSG(UUtils::Config != nullptr, "ConfiguredDithering: no configuration loaded");
+    const TXMLVariant value = UUtils::Config->ReadAttribute("Dithering");
+    if (value.IsNull())
+        return std::nullopt;
+    return value.AsInteger();
 }
 
 std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName, bool dither) {

@@ -95,10 +95,13 @@ bool DitherWanted(bool use32BitTextures, std::optional<int32_t> dithering);
 // Unsupported file format: "<ext>". Dithers the new file when dither is set.
 std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName, bool dither);
 
-// PENDING (needs TD3DDevice::Use32BitTextures from UD3DDevice and the
-// configuration's root attribute "Dithering" from UConfig):
-//   std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName)
-//   = LoadGraphicsFile(fileName, DitherWanted(TD3DDevice::Use32BitTextures,
-//                      Config->ReadAttribute("Dithering") null ? nullopt : AsInteger()))
+// The configuration's root attribute "Dithering" read by name, or nullopt when
+// the root has none. The configuration must be loaded.
+std::optional<int32_t> ConfiguredDithering();
+
+// PENDING (needs TD3DDevice::Use32BitTextures from UD3DDevice):
+//   std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName) {
+//       return LoadGraphicsFile(fileName, DitherWanted(TD3DDevice::Use32BitTextures, ConfiguredDithering()));
+//   }
 
 } // namespace UGraphicsFile

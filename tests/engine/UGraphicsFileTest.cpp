@@ -1,6 +1,7 @@
 #include "engine/UGraphicsFile.h"
 
 #include "engine/ImageWriters.h"
+#include "engine/UConfig.h"
 #include "platform/Error.h"
 #include "platform/FileIO.h"
 
@@ -156,6 +157,22 @@ TEST(UGraphicsFile, DitherOnlyWithSixteenBitPagesUnlessSwitchedOff) {
     for (const auto& c : cases)
         EXPECT_EQ(DitherWanted(c.use32, c.dithering), c.wanted)
             << c.use32 << " " << (c.dithering ? *c.dithering : 999);
+}
+
+TEST(UGraphicsFile, ConfiguredDitheringIsReadByNameAndMayBeAbsent) {
+    const struct {
+        const char* xml;
+        std::optional<int32_t> dithering;
+    } cases[] = {
+        {"<Tolvane/>", std::nullopt},
+        {"<Tolvane Dithering=\"0\"/>", 0},
+        {"<Tolvane Dithering=\"1\"/>", 1},
+    };
+    for (const auto& c : cases) {
+        UUtils::SetConfigFromText(c.xml);
+        EXPECT_EQ(ConfiguredDithering(), c.dithering) << c.xml;
+    }
+    UUtils::FreeConfig();
 }
 
 // --- loader choice and failures ----------------------------------------------------------
@@ -460,4 +477,12 @@ TEST(UGraphicsFile, GreyJpegComesOutGrey) {
     ASSERT_EQ(file->GetFrameCount(), 1);
     for (uint32_t p : file->GetImage(0)->Pixels())
         EXPECT_EQ(p, Grey(0x70));
+}
+
+TEST(UGraphicsFile, GifWithoutImagesFails) {
+    TempDir dir;
+    const std::string path = dir / "empty.gif";
+    WriteGif(path, 4, 4, GifColours, {});
+    const std::string message = ErrorOf([&] { LoadGraphicsFile(path, false); });
+    EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
 }

@@ -54,7 +54,7 @@ void MakeFolder(const fs::path& dir) {
     }
     // Opaque backgrounds.
     for (int f = 0; f < 4; ++f) {
-        PngSpec s;
+        PngFixture s;
         s.Width = s.Height = 256;
         s.ColourType = PNG_COLOR_TYPE_RGB;
         for (int y = 0; y < 256; ++y)
@@ -66,7 +66,7 @@ void MakeFolder(const fs::path& dir) {
     }
     // Palette pictures with transparent entries.
     for (int f = 0; f < 2; ++f) {
-        PngSpec s;
+        PngFixture s;
         s.Width = s.Height = 128;
         s.ColourType = PNG_COLOR_TYPE_PALETTE;
         for (int i = 0; i < 16; ++i)
@@ -83,13 +83,13 @@ void MakeFolder(const fs::path& dir) {
         colours.push_back(
             RGB32(static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i)));
     for (int f = 0; f < 4; ++f) {
-        std::vector<GifFrameSpec> frames;
-        GifFrameSpec first{0, 0, 96, 96, false, -1, {}};
+        std::vector<GifFrame> frames;
+        GifFrame first{0, 0, 96, 96, false, -1, {}};
         for (int i = 0; i < 96 * 96; ++i)
             first.Indices.push_back(static_cast<uint8_t>((i / 96 + i % 96) & 255));
         frames.push_back(first);
         for (int k = 1; k < 8; ++k) {
-            GifFrameSpec g{k * 4, k * 4, 48, 48, false, 0, {}};
+            GifFrame g{k * 4, k * 4, 48, 48, false, 0, {}};
             for (int i = 0; i < 48 * 48; ++i)
                 g.Indices.push_back(static_cast<uint8_t>((i % 48) < 8 ? 0 : (i * k) & 255));
             frames.push_back(g);
@@ -98,7 +98,7 @@ void MakeFolder(const fs::path& dir) {
     }
     // Single-image GIF strips.
     for (int f = 0; f < 2; ++f) {
-        GifFrameSpec g{0, 0, 256, 64, f == 1, 0, {}};
+        GifFrame g{0, 0, 256, 64, f == 1, 0, {}};
         for (int i = 0; i < 256 * 64; ++i)
             g.Indices.push_back(static_cast<uint8_t>(((i % 256) / 4 + (i / 256)) & 255));
         WriteGif(add("flag" + std::to_string(f) + ".4.gif"), 256, 64, colours, {g});

@@ -17,7 +17,7 @@
 
 namespace ImageWriters {
 
-struct PngSpec {
+struct PngFixture {
     int Width = 0;
     int Height = 0;
     int ColourType = PNG_COLOR_TYPE_RGB;
@@ -32,7 +32,7 @@ struct PngSpec {
 
 namespace detail {
 
-inline bool WritePngRows(FILE* f, const PngSpec& s, png_bytepp rows) {
+inline bool WritePngRows(FILE* f, const PngFixture& s, png_bytepp rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -62,7 +62,7 @@ inline bool WritePngRows(FILE* f, const PngSpec& s, png_bytepp rows) {
 
 } // namespace detail
 
-inline void WritePng(const std::string& path, const PngSpec& s) {
+inline void WritePng(const std::string& path, const PngFixture& s) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         throw std::runtime_error("cannot create " + path);
@@ -79,7 +79,7 @@ inline void WritePng(const std::string& path, const PngSpec& s) {
 
 // An 8-bit RGBA PNG from 0xAARRGGBB pixels.
 inline void WritePngRGBA(const std::string& path, int w, int h, const std::vector<uint32_t>& argb) {
-    PngSpec s;
+    PngFixture s;
     s.Width = w;
     s.Height = h;
     s.ColourType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -92,7 +92,7 @@ inline void WritePngRGBA(const std::string& path, int w, int h, const std::vecto
     WritePng(path, s);
 }
 
-struct GifFrameSpec {
+struct GifFrame {
     int Left = 0;
     int Top = 0;
     int Width = 0;
@@ -105,7 +105,7 @@ struct GifFrameSpec {
 // A GIF with a global colour map of RGB colours (0x00RRGGBB, padded to a power
 // of two) and the given images.
 inline void WriteGif(const std::string& path, int w, int h, const std::vector<uint32_t>& colours,
-                     const std::vector<GifFrameSpec>& frames) {
+                     const std::vector<GifFrame>& frames) {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     if (!gif)
@@ -121,7 +121,7 @@ inline void WriteGif(const std::string& path, int w, int h, const std::vector<ui
     ColorMapObject* map = GifMakeMapObject(size, entries.data());
     bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK;
     GifFreeMapObject(map);
-    for (const GifFrameSpec& f : frames) {
+    for (const GifFrame& f : frames) {
         if (!ok)
             break;
         GraphicsControlBlock gcb{};

@@ -239,12 +239,12 @@ TEST(UGraphicsFile, DamagedOrMissingFilesFailWithTheDecodersMessage) {
 TEST(UGraphicsFile, PngOfEveryKindGivesItsColoursAndItsRealTransparency) {
     struct Case {
         const char* what;
-        PngSpec spec;
+        PngFixture png;
         std::vector<uint32_t> colours;
         std::vector<uint32_t> mask; // empty: no mask
     };
-    auto spec = [](int w, int h, int type, int depth, std::vector<uint8_t> bytes) {
-        PngSpec s;
+    auto png = [](int w, int h, int type, int depth, std::vector<uint8_t> bytes) {
+        PngFixture s;
         s.Width = w;
         s.Height = h;
         s.ColourType = type;
@@ -254,57 +254,57 @@ TEST(UGraphicsFile, PngOfEveryKindGivesItsColoursAndItsRealTransparency) {
     };
     std::vector<Case> cases;
     cases.push_back({"RGBA",
-                     spec(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {10, 20, 30, 0, 200, 100, 50, 128}),
+                     png(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {10, 20, 30, 0, 200, 100, 50, 128}),
                      {RGB32(10, 20, 30), RGB32(200, 100, 50)},
                      {Grey(0), Grey(128)}});
-    cases.push_back({"grey", spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0x40, 0xC0}), {Grey(0x40), Grey(0xC0)}, {}});
+    cases.push_back({"grey", png(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0x40, 0xC0}), {Grey(0x40), Grey(0xC0)}, {}});
     cases.push_back({"grey 16-bit",
-                     spec(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34, 0xAB, 0xCD}),
+                     png(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34, 0xAB, 0xCD}),
                      {Grey(0x12), Grey(0xAB)},
                      {}});
     cases.push_back({"grey 2-bit",
-                     spec(4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}), // 0, 1, 2, 3
+                     png(4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}), // 0, 1, 2, 3
                      {Grey(0x00), Grey(0x55), Grey(0xAA), Grey(0xFF)},
                      {}});
     cases.push_back({"grey with alpha",
-                     spec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0x50, 0x20, 0x60, 0xFF}),
+                     png(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0x50, 0x20, 0x60, 0xFF}),
                      {Grey(0x50), Grey(0x60)},
                      {Grey(0x20), Grey(0xFF)}});
     {
         Case c{"palette with tRNS",
-               spec(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}),
+               png(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}),
                {RGB32(255, 0, 255), RGB32(0, 255, 0), RGB32(0, 0, 255)},
                {Grey(0), Grey(100), Grey(255)}};
-        c.spec.Palette = {{255, 0, 255}, {0, 255, 0}, {0, 0, 255}};
-        c.spec.PaletteAlpha = {0, 100}; // entry 2 stays opaque
+        c.png.Palette = {{255, 0, 255}, {0, 255, 0}, {0, 0, 255}};
+        c.png.PaletteAlpha = {0, 100}; // entry 2 stays opaque
         cases.push_back(c);
     }
     {
         Case c{"palette 4-bit",
-               spec(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {0x21, 0x00}),
+               png(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {0x21, 0x00}),
                {RGB32(0, 0, 255), RGB32(0, 255, 0), RGB32(1, 2, 3)},
                {}};
-        c.spec.Palette = {{1, 2, 3}, {0, 255, 0}, {0, 0, 255}};
+        c.png.Palette = {{1, 2, 3}, {0, 255, 0}, {0, 0, 255}};
         cases.push_back(c);
     }
     {
         Case c{"RGB with a transparent colour",
-               spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {0, 255, 0, 1, 2, 3}),
+               png(2, 1, PNG_COLOR_TYPE_RGB, 8, {0, 255, 0, 1, 2, 3}),
                {RGB32(0, 255, 0), RGB32(1, 2, 3)},
                {Grey(0), Grey(255)}};
-        c.spec.HasTransparentColour = true;
-        c.spec.TransparentColour.red = 0;
-        c.spec.TransparentColour.green = 255;
-        c.spec.TransparentColour.blue = 0;
+        c.png.HasTransparentColour = true;
+        c.png.TransparentColour.red = 0;
+        c.png.TransparentColour.green = 255;
+        c.png.TransparentColour.blue = 0;
         cases.push_back(c);
     }
     {
         Case c{"grey with a transparent colour",
-               spec(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0x10, 0x20, 0x10}),
+               png(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0x10, 0x20, 0x10}),
                {Grey(0x10), Grey(0x20), Grey(0x10)},
                {Grey(0), Grey(255), Grey(0)}};
-        c.spec.HasTransparentColour = true;
-        c.spec.TransparentColour.gray = 0x10;
+        c.png.HasTransparentColour = true;
+        c.png.TransparentColour.gray = 0x10;
         cases.push_back(c);
     }
     {
@@ -316,8 +316,8 @@ TEST(UGraphicsFile, PngOfEveryKindGivesItsColoursAndItsRealTransparency) {
             bytes.insert(bytes.end(), {r, g, b});
             colours.push_back(RGB32(r, g, b));
         }
-        Case c{"interlaced RGB", spec(9, 9, PNG_COLOR_TYPE_RGB, 8, bytes), colours, {}};
-        c.spec.Interlaced = true;
+        Case c{"interlaced RGB", png(9, 9, PNG_COLOR_TYPE_RGB, 8, bytes), colours, {}};
+        c.png.Interlaced = true;
         cases.push_back(c);
     }
 
@@ -325,11 +325,11 @@ TEST(UGraphicsFile, PngOfEveryKindGivesItsColoursAndItsRealTransparency) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir / "picture.png";
-        WritePng(path, c.spec);
+        WritePng(path, c.png);
         const auto file = LoadGraphicsFile(path, false);
         ASSERT_EQ(file->GetFrameCount(), 1);
-        EXPECT_EQ(file->GetImage(0)->Width(), c.spec.Width);
-        EXPECT_EQ(file->GetImage(0)->Height(), c.spec.Height);
+        EXPECT_EQ(file->GetImage(0)->Width(), c.png.Width);
+        EXPECT_EQ(file->GetImage(0)->Height(), c.png.Height);
         EXPECT_EQ(Pixels(*file->GetImage(0)), c.colours);
         if (c.mask.empty()) {
             EXPECT_EQ(file->GetMask(0), nullptr);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -22,14 +23,6 @@ struct WavData {
     }
 };
 
-struct StreamHandle {
-    SDL_AudioStream* Stream = nullptr;
-    ~StreamHandle() {
-        if (Stream)
-            SDL_FreeAudioStream(Stream);
-    }
-};
-
 } // namespace
 
 std::shared_ptr<const SoundBuffer> LoadWaveFile(const std::string& fileName) {
@@ -41,24 +34,21 @@ std::shared_ptr<const SoundBuffer> LoadWaveFile(const std::string& fileName) {
     Uint32 length = 0;
     if (!SDL_LoadWAV(fileName.c_str(), &spec, &wav.Buffer, &length))
         return fail();
-    StreamHandle conv;
-    conv.Stream =
-        SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, Mixer::SampleRate);
-    if (!conv.Stream)
-        return fail();
-    if (length > 0 && SDL_AudioStreamPut(conv.Stream, wav.Buffer, static_cast<int>(length)) != 0)
-        return fail();
-    if (SDL_AudioStreamFlush(conv.Stream) != 0)
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, Mixer::SampleRate) <
+        0)
         return fail();
     auto buffer = std::make_shared<SoundBuffer>();
-    int available = SDL_AudioStreamAvailable(conv.Stream);
-    buffer->Samples.resize(static_cast<size_t>(available) / sizeof(float));
-    if (available > 0) {
-        int got = SDL_AudioStreamGet(conv.Stream, buffer->Samples.data(), available);
-        if (got < 0)
-            return fail();
-        buffer->Samples.resize(static_cast<size_t>(got) / sizeof(float));
-    }
+    std::vector<Uint8> work(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult) + sizeof(float));
+    if (length > 0)
+        std::memcpy(work.data(), wav.Buffer, length);
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(length);
+    if (cvt.needed && length > 0 && SDL_ConvertAudio(&cvt) != 0)
+        return fail();
+    const size_t bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : length;
+    buffer->Samples.resize(bytes / sizeof(float));
+    std::memcpy(buffer->Samples.data(), work.data(), buffer->Samples.size() * sizeof(float));
     return buffer;
 }
 

@@ -1,14 +1,10 @@
 #include "engine/USoundEngine.h"
 
+#include "engine/UConfig.h"
 #include "engine/UUtils.h"
 #include "engine/UWaveWriter.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
-
-#if __has_include("engine/UConfig.h")
-#include "engine/UConfig.h"
-#define TOLVANE_HAVE_CONFIG 1
-#endif
 
 #include <vorbis/vorbisfile.h>
 
@@ -195,14 +191,14 @@ void TSound::SetLooping(bool Value) {
 
 // --- TSoundEngine ----------------------------------------------------------------------
 
-TSoundEngine::TSoundEngine(uintptr_t Wnd)
-#ifdef TOLVANE_HAVE_CONFIG
-    : TSoundEngine(Wnd, UUtils::Config->Get_SoundsEnabled() != 0, false)
-#else
-    : TSoundEngine(Wnd, true, false)
-#endif
-{
+namespace {
+bool SoundsEnabledInConfig() {
+    TOLVANE_ASSERT_MSG(UUtils::Config != nullptr, "No configuration loaded");
+    return UUtils::Config->Get_SoundsEnabled() != 0;
 }
+} // namespace
+
+TSoundEngine::TSoundEngine(uintptr_t Wnd) : TSoundEngine(Wnd, SoundsEnabledInConfig(), false) {}
 
 TSoundEngine::TSoundEngine(uintptr_t /*Wnd*/, bool SoundsEnabled, bool Offline) : Enabled(SoundsEnabled) {
     Performance = std::make_unique<Mixer>(256);
@@ -222,7 +218,7 @@ TSoundEngine::~TSoundEngine() {
 }
 
 void TSoundEngine::LoadSounds() {
-#ifdef TOLVANE_HAVE_CONFIG
+    TOLVANE_ASSERT_MSG(UUtils::Config != nullptr, "No configuration loaded");
     IXMLSoundTypeList* list = UUtils::Config->Get_Sound();
     for (int i = 0; i < list->Count(); ++i) {
         IXMLSoundType* item = list->Get_Item(i);
@@ -235,7 +231,6 @@ void TSoundEngine::LoadSounds() {
         if (item->HasAttribute("Kb"))
             sound->Kb = UUtils::StrToFloatComma(item->Get_Kb());
     }
-#endif
     SetVolume(1, 0);
     SetVolume(2, 0);
 }

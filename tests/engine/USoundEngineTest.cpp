@@ -1,6 +1,7 @@
 #include "engine/USoundEngine.h"
 
 #include "SoundFixtures.h"
+#include "engine/UConfig.h"
 #include "engine/UUtils.h"
 #include "engine/UWaveWriter.h"
 #include "platform/Clock.h"
@@ -53,6 +54,7 @@ struct FakeTick {
 
 class SoundEngine : public testing::Test {
 protected:
+    ~SoundEngine() override { UUtils::FreeConfig(); }
     ScratchFolder Dir;
     FakeTick Tick;
     std::string WavData(const std::string& path) { return ReadBytes(path).substr(56); }
@@ -311,7 +313,9 @@ TEST_F(SoundEngine, DelayedPlayStopAndGroupsOnTheMixerClock) {
     auto w = Pull(m, 100);
     EXPECT_NEAR(w[50], 0.125 + 0.025, 1e-6);
     EXPECT_EQ(m.PathVolume(engine.DefaultAudioPath), -2000);
-    engine.LoadSounds(); // no list here; both groups back to full volume
+    UUtils::SetConfigFromText(R"(<Tolvane SoundsEnabled="1"/>)");
+    engine.LoadSounds(); // an empty list: both groups back to full volume
+    UUtils::FreeConfig();
     EXPECT_EQ(m.PathVolume(engine.DefaultAudioPath), 0);
     EXPECT_EQ(m.PathVolume(music->AudioPath), 0);
 }
@@ -431,4 +435,101 @@ TEST_F(SoundEngine, RunsOnTheDummyAudioDriver) {
     EXPECT_GE(engine->Performance->Position(), 8820);
     EXPECT_EQ(engine->Performance->VoiceCount(), 0);
     engine.reset();
+}
+
+// --- the configured list ------------------------------------------------------------------
+
+TEST_F(SoundEngine, LoadSoundsReadsTheConfiguredList) {
+    fs::create_directories("audio/FX");
+    auto pcm = Sine(1, 44100, 0.3, 440, 0.6);
+    WriteBytes("audio/FX/Boom.OGG", EncodeOgg(pcm, 1, 44100));
+    WriteBytes("audio/tracks/Menu.ogg", EncodeOgg(pcm, 1, 44100));
+    WriteLevel("audio/fx/click.wav", 1000, 441);
+    UUtils::SetConfigFromText(R"(<Tolvane SoundsEnabled="1">
+      <Sound Src="FX/Boom.OGG" Vol="0,5" Ka="0,25" Kb="1,5"/>
+      <Sound Src="tracks/Menu.ogg" Vol="1" IsMusic="1"/>
+      <Sound Src="fx/click.wav" Vol="3" IsMusic="0"/>
+      <Sound Src="fx/click.wav" Vol="1" IsMusic="7" Kb="2"/>
+    </Tolvane>)");
+    TSoundEngine engine(0, true, true);
+    engine.LoadSounds();
+    ASSERT_EQ(engine.Sounds.size(), 4u);
+    const char* ids[] = {"fx/boom", "tracks/menu", "fx/click", "fx/click"};
+    const int groups[] = {1, 2, 1, 2};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(engine.Sounds[i].Name, ids[i]) << i;
+        EXPECT_EQ(engine.Sounds[i].Group, groups[i]) << i;
+    }
+    TSound* boom = engine.GetSound("fx/boom");
+    EXPECT_EQ(boom->Ka, 0.25);
+    EXPECT_EQ(boom->Kb, 1.5);
+    EXPECT_EQ(engine.GetSound("tracks/menu")->Ka, 1.0);
+    EXPECT_EQ(engine.GetSound("tracks/menu")->Kb, 0.0);
+    EXPECT_EQ(engine.Sounds[3].Sound->Kb, 2.0);
+    EXPECT_EQ(engine.GetSound("fx/click"), engine.Sounds[2].Sound.get());
+    EXPECT_THROW(engine.GetSound("FX/Boom"), EError);
+    EXPECT_EQ(engine.Performance->PathVolume(engine.DefaultAudioPath), 0);
+
+    // Vol halves the Ogg samples in the cache; the music is copied as decoded.
+    const std::string reference = DecodeOgg("audio/FX/Boom.OGG");
+    const std::string halved = WavData(Dir.Data() + "audio/FX/Boom.OGG.wav");
+    ASSERT_EQ(halved.size(), reference.size());
+    for (size_t i = 0; i < reference.size() / 2; ++i)
+        ASSERT_EQ(Sample(halved, i), std::nearbyint(Sample(reference, i) * 0.5)) << i;
+    EXPECT_TRUE(WavData(Dir.Data() + "audio/tracks/Menu.ogg.wav") == reference);
+}
+
+TEST_F(SoundEngine, AChangedVolLeavesAnExistingCacheFileAlone) {
+    WriteBytes("audio/fx/tone.ogg", EncodeOgg(Sine(1, 44100, 0.2, 440, 0.6), 1, 44100));
+    const std::string reference = DecodeOgg("audio/fx/tone.ogg");
+    for (const char* vol : {"1", "0,5"}) {
+        UUtils::SetConfigFromText(
+            std::string(R"(<Tolvane SoundsEnabled="0"><Sound Src="fx/tone.ogg" Vol=")") + vol +
+            R"("/></Tolvane>)");
+        TSoundEngine engine(0);
+        EXPECT_EQ(engine.DirectMusic, nullptr);
+        engine.LoadSounds();
+        EXPECT_TRUE(WavData(Dir.Data() + "audio/fx/tone.ogg.wav") == reference) << vol;
+    }
+}
+
+TEST_F(SoundEngine, MalformedEntriesFailWithTheConversionsMessage) {
+    WriteLevel("audio/fx/click.wav", 1000, 441);
+    struct Case {
+        const char* sound;
+        const char* message;
+    } cases[] = {
+        {R"(<Sound Src="fx/click.wav"/>)", "'' is not a valid floating point value"},
+        {R"(<Sound Src="fx/click.wav" Vol="0.5"/>)", "'0.5' is not a valid floating point value"},
+        {R"(<Sound Src="fx/click.wav" Vol="1" Ka="x"/>)", "'x' is not a valid floating point value"},
+        {R"(<Sound Vol="1"/>)", "TSoundEngine.GetCachedWav failed"},
+    };
+    for (auto c : cases) {
+        UUtils::SetConfigFromText(std::string(R"(<Tolvane SoundsEnabled="1">)") + c.sound + "</Tolvane>");
+        TSoundEngine engine(0, true, true);
+        try {
+            engine.LoadSounds();
+            ADD_FAILURE() << c.sound;
+        } catch (const EError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.sound;
+        }
+    }
+}
+
+TEST_F(SoundEngine, TheGlobalEngineFollowsSoundsEnabled) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    WriteLevel("audio/fx/click.wav", 1000, 441000);
+    for (int enabled : {0, 1}) {
+        UUtils::SetConfigFromText("<Tolvane SoundsEnabled=\"" + std::to_string(enabled) +
+                                  R"("><Sound Src="fx/click.wav" Vol="1"/></Tolvane>)");
+        CreateSoundEngine(0);
+        ASSERT_NE(USoundEngine::SoundEngine, nullptr);
+        USoundEngine::SoundEngine->LoadSounds();
+        EXPECT_EQ(USoundEngine::SoundEngine->DirectMusic != nullptr, enabled == 1);
+        EXPECT_EQ(USoundEngine::SoundEngine->Enabled, enabled == 1);
+        USoundEngine::SoundEngine->GetSound("fx/click")->Play();
+        EXPECT_EQ(USoundEngine::SoundEngine->Performance->VoiceCount(), enabled);
+        FreeSoundEngine();
+        EXPECT_EQ(USoundEngine::SoundEngine, nullptr);
+    }
 }

@@ -82,12 +82,19 @@ void ForceDirectory(const std::string& Path) {
 }
 
 void ScaleSamples(unsigned char* Block, size_t Bytes, double Volume) {
-    for (size_t i = 0; i + 1 < Bytes; i += 2) {
-        const int16_t s = static_cast<int16_t>(Block[i] | (Block[i + 1] << 8));
-        const double v = std::clamp(std::nearbyint(s * Volume), -32768.0, 32767.0);
+    // Adding and taking away 1.5 * 2^52 rounds a double of magnitude below 2^51
+    // to the nearest whole number, halves to even, in the default rounding mode;
+    // clamping first keeps every value in that range. Unlike a libm call this
+    // lets the loop vectorise.
+    constexpr double Round = 6755399441055744.0;
+    const size_t count = Bytes / 2;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* p = Block + 2 * i;
+        const int16_t s = static_cast<int16_t>(p[0] | (p[1] << 8));
+        const double v = (std::clamp(s * Volume, -32768.0, 32767.0) + Round) - Round;
         const uint16_t out = static_cast<uint16_t>(static_cast<int16_t>(v));
-        Block[i] = static_cast<unsigned char>(out & 0xFF);
-        Block[i + 1] = static_cast<unsigned char>(out >> 8);
+        Block[2 * i] = static_cast<unsigned char>(out & 0xFF);
+        Block[2 * i + 1] = static_cast<unsigned char>(out >> 8);
     }
 }
 

@@ -246,8 +246,11 @@ public:
         const size_t n = pcm_.Frames();
         const size_t start = static_cast<size_t>(std::lrint(t0 * kRate));
         const size_t count = static_cast<size_t>(len * kRate);
-        for (size_t i = 0; i < count; ++i)
-            pcm_.Add((start + i) % n, static_cast<float>(f(static_cast<double>(i) / kRate)), pan);
+        const size_t fade = kRate / 200; // every voice ends in a 5 ms fade: no clicks
+        for (size_t i = 0; i < count; ++i) {
+            const double tail = count - i < fade ? static_cast<double>(count - i) / fade : 1.0;
+            pcm_.Add((start + i) % n, static_cast<float>(tail * f(static_cast<double>(i) / kRate)), pan);
+        }
     }
     Pcm& Data() { return pcm_; }
 
@@ -304,7 +307,7 @@ Pcm Music(int variant, double seconds) {
         } else {
             for (int hit = 0; hit < 2; ++hit)
                 loop.Voice((b * 4 + 2 * hit) * beat, 2 * beat, 0, [=](double u) {
-                    double env = Decay(u, 0.005, beat * 0.8) * (u > 1.9 * beat ? 0.0 : 1.0);
+                    double env = Decay(u, 0.005, beat * 0.8);
                     return 0.3 * env *
                            (std::sin(2 * kPi * bassHz * u) + 0.3 * std::sin(4 * kPi * bassHz * u));
                 });
@@ -424,7 +427,7 @@ void WriteSound(Folder& out, const content::Sound& s, int index) {
     if (ext == "wav")
         out.Write("audio/" + src, EncodeWav(p));
     else
-        out.Write("audio/" + src, EncodeVorbis(p, s.isMusic ? 0.0f : 0.2f, 0x70A0 + index));
+        out.Write("audio/" + src, EncodeVorbis(p, 0.2f, 0x70A0 + index));
 }
 
 // One painter per sound, so that they are made in parallel.

@@ -108,9 +108,9 @@ Paint SphereShading(Point c, double r, Rgba base) {
         double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
         double hx = lx, hy = ly, hz = lz + 1; // half vector with the view (0, 0, 1)
         double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-        double spec = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 24);
+        double specular = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 24);
         Rgba lit = Shade(base, 0.35 + 0.85 * diffuse);
-        return Mix(lit, WithAlpha(White, base.a), spec * 0.9);
+        return Mix(lit, WithAlpha(White, base.a), specular * 0.9);
     };
 }
 

@@ -3,6 +3,12 @@
 // fill it. A painter writes one part of the folder (one graphics folder, the
 // fonts, the sounds, the configuration); painters run in parallel, so each
 // writes only its own files and keeps no shared state.
+//
+// Adding pictures: one source file per graphics folder (e.g. PaintElements.cpp)
+// holding DEMODATA_PAINTER(Elements) { ... out.WritePng("graphics/elements/
+// box01.png", canvas, true); ... }. The CMake glob picks the file up; the
+// painter draws with Canvas.h and Text.h and takes the ids and counts it must
+// cover from DemoContent.h. Make randomness with Rng::FromName(id).
 
 #include "tools/demodata/Canvas.h"
 

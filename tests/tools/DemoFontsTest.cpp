@@ -3,6 +3,8 @@
 
 #include "tests/tools/DemoFolder.h"
 
+#include "engine/UGraphicsFile.h"
+
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -148,6 +150,25 @@ TEST(DemoFonts, DescriptionMatchesStripAndHoldsEveryDrawnCharacter) {
                 EXPECT_GE(bottom - top + 1, strip.height / 2) << "digit " << char(g.code) << " too small";
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The game's own image loader takes each strip as one frame with an alpha mask.
+TEST(DemoFonts, StripsLoadAsOneFrameWithMask) {
+    for (const char* name : {"font01", "font02", "font03", "font04", "font05"}) {
+        SCOPED_TRACE(name);
+        const std::string base = DemoPath(std::string("graphics/fonts/") + name);
+        std::unique_ptr<TGraphicsFile> file = UGraphicsFile::LoadGraphicsFile(base + ".png", false);
+        ASSERT_EQ(file->GetFrameCount(), 1);
+        ASSERT_NE(file->GetMask(0), nullptr);
+        int total = 0;
+        for (const Glyph& g : ReadDes(base + ".des"))
+            total += g.width;
+        EXPECT_EQ(file->GetImage(0)->Width(), total);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "tests/tools/DemoFolder.h"
 
+#include "engine/USoundEngine.h"
+
 #include <gtest/gtest.h>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -12,11 +14,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 using demotest::DemoConfig;
 using demotest::DemoPath;
@@ -246,6 +252,58 @@ TEST(DemoSounds, EverySoundDecodesWithFittingLength) {
     }
     EXPECT_GT(oggs, wavs);
     EXPECT_GE(wavs, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The working folder as the current directory and a scratch data folder, for
+// the sound engine's cache, while it lives.
+struct InWorkingFolder {
+    std::filesystem::path oldCwd = std::filesystem::current_path();
+    std::filesystem::path data;
+    std::string oldData;
+    bool hadData = false;
+    InWorkingFolder() {
+        char tmpl[] = "/tmp/tolvane-demosound-XXXXXX";
+        data = ::mkdtemp(tmpl);
+        if (const char* v = std::getenv("XDG_DATA_HOME")) {
+            hadData = true;
+            oldData = v;
+        }
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        std::filesystem::current_path(TOLVANE_DEMO_DIR);
+    }
+    ~InWorkingFolder() {
+        std::filesystem::current_path(oldCwd);
+        if (hadData)
+            ::setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        std::filesystem::remove_all(data);
+    }
+};
+
+// The game's own sound engine registers the whole list (decoding every Ogg
+// file into its cache) and finds every id.
+TEST(DemoSounds, SoundEngineLoadsTheWholeList) {
+    DemoConfig();
+    InWorkingFolder here;
+    TSoundEngine engine(0, true, true);
+    ASSERT_NO_THROW(engine.LoadSounds());
+    ASSERT_EQ(engine.Sounds.size(), Sounds().size());
+    for (const Entry& e : Sounds()) {
+        TSound* s = engine.GetSound(e.id);
+        ASSERT_NE(s, nullptr) << e.id;
+        ASSERT_TRUE(s->Segment) << e.id;
+        EXPECT_GT(s->Segment->Frames(), 0u) << e.id;
+        if (e.id == "fx/jingle 1" || e.id == "fx/jingle 2") {
+            const double seconds = double(s->Segment->Frames()) / Mixer::SampleRate;
+            const char* limit = e.id == "fx/jingle 1" ? "Jingle1Duration" : "Jingle2Duration";
+            EXPECT_LE(seconds, DemoConfig()->ReadAttribute(limit).AsFloat()) << e.id;
+        }
+    }
 }
 
 } // namespace

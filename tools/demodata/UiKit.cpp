@@ -512,3 +512,59 @@ void Cloud(Canvas& c, double x, double y, double s) {
 }
 
 } // namespace demo::ui
+
+namespace demo::ui {
+
+std::vector<std::string> Wrap(const std::string& text, FontKind kind, int px, int width) {
+    const TextFace& f = Face(kind, px);
+    std::vector<std::string> lines;
+    std::string line, word;
+    auto flush = [&] {
+        if (word.empty())
+            return;
+        std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && f.Measure(candidate) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = candidate;
+        }
+        word.clear();
+    };
+    for (char ch : text) {
+        if (ch == ' ')
+            flush();
+        else if (ch == '\n') {
+            flush();
+            lines.push_back(line);
+            line.clear();
+        } else
+            word += ch;
+    }
+    flush();
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+Canvas InkItemStrip(int w, int h, const std::string& label, int px) {
+    std::vector<Canvas> frames;
+    const TextFace& f = Face(FontKind::SerifBold, px);
+    int base = (h + f.Ascender() - f.Descender()) / 2;
+    for (int s = 0; s < 4; ++s) {
+        Canvas c(w, h);
+        Rgba col = s == 1 ? kRed : s == 2 ? Shade(kRed, 0.7) : s == 3 ? Rgba{150, 136, 116} : kInk;
+        int o = s == 2 ? 1 : 0;
+        if (s == 1 || s == 2)
+            c.FillRoundRect(2, 1, w - 4, h - 2, 6, Solid(Rgba{255, 236, 170, 90}));
+        f.DrawAligned(c, w / 2 + o, base + o, Align::Centre, label, Solid(col));
+        if (s == 1) {
+            int tw = f.Measure(label);
+            c.Line(w / 2 - tw / 2.0, base + 3, w / 2 + tw / 2.0, base + 3, 1.2, Solid(kRed));
+        }
+        frames.push_back(c);
+    }
+    return HStrip(frames);
+}
+
+} // namespace demo::ui

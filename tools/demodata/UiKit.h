@@ -140,3 +140,11 @@ void Tower(Canvas& c, double x, double y, double w, double h, Rgba colour, int s
 // A soft white cloud centred at (x, y).
 void Cloud(Canvas& c, double x, double y, double size);
 } // namespace demo::ui
+
+namespace demo::ui {
+// Splits a text into lines no wider than width pixels (at word breaks).
+std::vector<std::string> Wrap(const std::string& text, FontKind kind, int px, int width);
+// A menu entry written on parchment (transparent around it): ink text, red and
+// underlined on hover, pressed a pixel down, greyed when disabled.
+Canvas InkItemStrip(int w, int h, const std::string& label, int px);
+} // namespace demo::ui

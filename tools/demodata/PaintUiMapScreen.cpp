@@ -450,9 +450,9 @@ DEMODATA_PAINTER(PicturesUiMapScreen) {
     // the arrow on the road: 72 directions, frame k turned k x 5 degrees clockwise from +X
     {
         Canvas base(30, 30);
-        base.FillPolygon({{27, 15}, {13, 5}, {13, 11}, {4, 11}, {4, 19}, {13, 19}, {13, 25}}, Solid(kInk));
+        base.FillPolygon({{28, 15}, {12, 4}, {12, 12}, {6, 12}, {6, 18}, {12, 18}, {12, 26}}, Solid(kInk));
         base.FillPolygon(
-            {{24, 15}, {14.5, 8.5}, {14.5, 12.5}, {5.5, 12.5}, {5.5, 17.5}, {14.5, 17.5}, {14.5, 21.5}},
+            {{25, 15}, {13.5, 7.5}, {13.5, 13.5}, {7.5, 13.5}, {7.5, 16.5}, {13.5, 16.5}, {13.5, 22.5}},
             Solid(Rgba{226, 70, 50}));
         std::vector<Canvas> frames;
         for (int k = 0; k < 72; ++k)

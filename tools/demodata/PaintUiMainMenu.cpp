@@ -68,7 +68,7 @@ DEMODATA_PAINTER(PicturesUiMainMenu) {
         // the board behind the start button
         Canvas board = WoodBoard(260, 120, 84);
         c.Draw(board, 40, 22);
-        Text(c, 170, 585, "Seven sites are waiting for their builder", FontKind::SerifBold, 16, kCream,
+        Text(c, 560, 585, "Seven sites are waiting for their builder", FontKind::SerifBold, 16, kCream,
              Align::Centre, 1, kInk);
         c.Vignette(0.3);
         pics.Jpeg("mainmenu.jpg", c, 90);

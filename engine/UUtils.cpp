@@ -33,7 +33,9 @@ std::string GetDataFolder() {
 
 bool ConsoleOpen = false;
 
-void OpenConsole() { ConsoleOpen = true; }
+void OpenConsole() {
+    ConsoleOpen = true;
+}
 
 void ConsoleLog(const std::string& line) {
     if (!ConsoleOpen)
@@ -64,10 +66,18 @@ void UpdateFrameTimer() {
     LastTick = now;
 }
 
-double FrameTime() { return FrameDelta; }
-void AddFrameTime(double& t) { t = FrameDelta + t; }
-void SubFrameTime(double& t) { t = t - FrameDelta; }
-void SetFrameTime(double seconds) { FrameDelta = seconds; }
+double FrameTime() {
+    return FrameDelta;
+}
+void AddFrameTime(double& t) {
+    t = FrameDelta + t;
+}
+void SubFrameTime(double& t) {
+    t = t - FrameDelta;
+}
+void SetFrameTime(double seconds) {
+    FrameDelta = seconds;
+}
 
 // --- random values --------------------------------------------------------------
 
@@ -93,8 +103,12 @@ struct Pcg32 {
 } Generator;
 } // namespace
 
-void Randomize() { Generator.Seed(Clock::HighResolutionCounter()); }
-void SetRandSeed(uint64_t seed) { Generator.Seed(seed); }
+void Randomize() {
+    Generator.Seed(Clock::HighResolutionCounter());
+}
+void SetRandSeed(uint64_t seed) {
+    Generator.Seed(seed);
+}
 
 int Random(int n) {
     if (n <= 0)
@@ -102,11 +116,17 @@ int Random(int n) {
     return static_cast<int>((static_cast<uint64_t>(Generator.Next()) * static_cast<uint64_t>(n)) >> 32);
 }
 
-double Random() { return Generator.Next() * (1.0 / 4294967296.0); }
+double Random() {
+    return Generator.Next() * (1.0 / 4294967296.0);
+}
 
-double RandomFloat(double a, double b) { return a + Random() * (b - a); }
+double RandomFloat(double a, double b) {
+    return a + Random() * (b - a);
+}
 
-bool RandomBool() { return Random(2) == 0; }
+bool RandomBool() {
+    return Random(2) == 0;
+}
 
 // --- text and numbers -------------------------------------------------------------
 
@@ -167,11 +187,15 @@ double StrToFloatComma(const std::string& s) {
     return value;
 }
 
-TRect FlipRectHorz(const TRect& r) { return TRect{r.Right, r.Top, r.Left, r.Bottom}; }
+TRect FlipRectHorz(const TRect& r) {
+    return TRect{r.Right, r.Top, r.Left, r.Bottom};
+}
 
 // --- errors, assertions and Direct3D results --------------------------------------
 
-void RaiseError(const std::string& msg) { throw EError(msg); }
+void RaiseError(const std::string& msg) {
+    throw EError(msg);
+}
 
 namespace {
 std::atomic<int32_t> LastD3DResult{0};
@@ -194,14 +218,18 @@ __attribute__((noinline)) void AssertFailed(const char* msg, const char* file, i
     AssertHandler(msg ? msg : "Assertion failure", module, line, address);
 }
 
-int32_t D3DLastError() { return LastD3DResult.load(); }
+int32_t D3DLastError() {
+    return LastD3DResult.load();
+}
 
 bool D3DCheck(int32_t result) {
     LastD3DResult.store(result);
     return result == 0;
 }
 
-std::string D3DLastErrorStr() { return std::to_string(D3DLastError()); }
+std::string D3DLastErrorStr() {
+    return std::to_string(D3DLastError());
+}
 
 // --- global lock --------------------------------------------------------------------
 
@@ -213,8 +241,12 @@ std::recursive_mutex& TheGlobalLock() {
 }
 } // namespace
 
-void EnterGlobalLock() { TheGlobalLock().lock(); }
-void LeaveGlobalLock() { TheGlobalLock().unlock(); }
+void EnterGlobalLock() {
+    TheGlobalLock().lock();
+}
+void LeaveGlobalLock() {
+    TheGlobalLock().unlock();
+}
 
 // --- files and instances ----------------------------------------------------------
 

@@ -19,12 +19,16 @@ uint32_t TickCount() {
     return static_cast<uint32_t>(ms.count());
 }
 
-void SetTickSource(std::function<uint32_t()> source) { Source() = std::move(source); }
+void SetTickSource(std::function<uint32_t()> source) {
+    Source() = std::move(source);
+}
 
 uint64_t HighResolutionCounter() {
     return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 } // namespace Clock

@@ -36,6 +36,8 @@ std::string ConfigHome() {
     return v.empty() ? UnderHome("/.config") : v;
 }
 
-std::string RuntimeDir() { return AbsoluteEnv("XDG_RUNTIME_DIR"); }
+std::string RuntimeDir() {
+    return AbsoluteEnv("XDG_RUNTIME_DIR");
+}
 
 } // namespace Paths

@@ -47,8 +47,8 @@ TEST(UUtils, StrToFloatCommaReadsDecimalCommaOnly) {
     struct Ok {
         const char* text;
         double value;
-    } good[] = {{"0,5", 0.5},  {" 1,25 ", 1.25}, {"-2", -2.0},  {"+3,", 3.0},
-                {",5", 0.5},   {"1,5e2", 150.0}, {"2E-1", 0.2}, {"\t7\r", 7.0}};
+    } good[] = {{"0,5", 0.5}, {" 1,25 ", 1.25}, {"-2", -2.0},  {"+3,", 3.0},
+                {",5", 0.5},  {"1,5e2", 150.0}, {"2E-1", 0.2}, {"\t7\r", 7.0}};
     for (auto c : good)
         EXPECT_DOUBLE_EQ(UUtils::StrToFloatComma(c.text), c.value) << c.text;
     for (const char* bad : {"0.5", "", " ", "abc", "1,2,3", "1e", "--1", "1 2", ","}) {

@@ -1,0 +1,257 @@
+// Decoding a folder of PNG, GIF and JPEG files into frames, against what
+// libpng, giflib and libjpeg-turbo alone take to decode the same files. The
+// closing line gives the ratio of the two.
+
+#include "engine/UGraphicsFile.h"
+#include "tests/engine/ImageWriters.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace ImageWriters;
+
+namespace {
+
+std::vector<std::string> Files;
+
+uint32_t Noise(uint32_t& seed) {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 24;
+}
+
+// Smooth shading with a little noise, like painted pictures.
+uint32_t Shade(int x, int y, int w, int h, uint32_t& seed) {
+    const int n = static_cast<int>(Noise(seed) & 7);
+    const auto c = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    return RGB32(c(255 * x / w + n), c(255 * y / h + n), c(128 + 64 * ((x / 16 + y / 16) & 1) - n));
+}
+
+void MakeFolder(const fs::path& dir) {
+    uint32_t seed = 1;
+    auto add = [&](const std::string& name) {
+        Files.push_back((dir / name).string());
+        return Files.back();
+    };
+    // RGBA strips of 8 frames with round soft-edged figures.
+    for (int f = 0; f < 8; ++f) {
+        const int w = 512, h = 64;
+        std::vector<uint32_t> argb;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int dx = x % 64 - 32, dy = y - 32, d2 = dx * dx + dy * dy;
+                const uint32_t a = d2 < 24 * 24 ? 255u : d2 < 30 * 30 ? 128u : 0u;
+                argb.push_back((a << 24) | (a ? Shade(x, y, w, h, seed) : 0));
+            }
+        WritePngRGBA(add("walk" + std::to_string(f) + ".8.png"), w, h, argb);
+    }
+    // Opaque backgrounds.
+    for (int f = 0; f < 4; ++f) {
+        PngFixture s;
+        s.Width = s.Height = 256;
+        s.ColourType = PNG_COLOR_TYPE_RGB;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const uint32_t p = Shade(x, y, 256, 256, seed);
+                s.Bytes.insert(s.Bytes.end(), {Red32(p), Green32(p), Blue32(p)});
+            }
+        WritePng(add("back" + std::to_string(f) + ".png"), s);
+    }
+    // Palette pictures with transparent entries.
+    for (int f = 0; f < 2; ++f) {
+        PngFixture s;
+        s.Width = s.Height = 128;
+        s.ColourType = PNG_COLOR_TYPE_PALETTE;
+        for (int i = 0; i < 16; ++i)
+            s.Palette.push_back({static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 16), 80});
+        s.PaletteAlpha = {0, 64, 128};
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                s.Bytes.push_back(static_cast<uint8_t>(((x / 8) ^ (y / 8)) & 15));
+        WritePng(add("icons" + std::to_string(f) + ".png"), s);
+    }
+    // GIF animations: a full first image, then smaller moving ones.
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < 256; ++i)
+        colours.push_back(
+            RGB32(static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i)));
+    for (int f = 0; f < 4; ++f) {
+        std::vector<GifFrame> frames;
+        GifFrame first{0, 0, 96, 96, false, -1, {}};
+        for (int i = 0; i < 96 * 96; ++i)
+            first.Indices.push_back(static_cast<uint8_t>((i / 96 + i % 96) & 255));
+        frames.push_back(first);
+        for (int k = 1; k < 8; ++k) {
+            GifFrame g{k * 4, k * 4, 48, 48, false, 0, {}};
+            for (int i = 0; i < 48 * 48; ++i)
+                g.Indices.push_back(static_cast<uint8_t>((i % 48) < 8 ? 0 : (i * k) & 255));
+            frames.push_back(g);
+        }
+        WriteGif(add("spin" + std::to_string(f) + ".gif"), 96, 96, colours, frames);
+    }
+    // Single-image GIF strips.
+    for (int f = 0; f < 2; ++f) {
+        GifFrame g{0, 0, 256, 64, f == 1, 0, {}};
+        for (int i = 0; i < 256 * 64; ++i)
+            g.Indices.push_back(static_cast<uint8_t>(((i % 256) / 4 + (i / 256)) & 255));
+        WriteGif(add("flag" + std::to_string(f) + ".4.gif"), 256, 64, colours, {g});
+    }
+    // Photographic JPEGs.
+    for (int f = 0; f < 4; ++f) {
+        const int w = 512, h = 384;
+        std::vector<uint32_t> rgb;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                rgb.push_back(Shade(x, y, w, h, seed));
+        WriteJpeg(add("photo" + std::to_string(f) + ".2.jpg"), w, h, rgb);
+    }
+}
+
+// --- the libraries alone --------------------------------------------------------------
+
+bool RawPngRows(png_structp png, png_infop info, FILE* f, std::vector<unsigned char>* pixels,
+                std::vector<png_bytep>* rows) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    const uint32_t h = png_get_image_height(png, info);
+    // Sized here only once per file layout; no destructor runs across a jump.
+    pixels->resize(rowBytes * h);
+    rows->resize(h);
+    for (uint32_t y = 0; y < h; ++y)
+        (*rows)[y] = pixels->data() + y * rowBytes;
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+void RawPng(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<unsigned char> pixels;
+    std::vector<png_bytep> rows;
+    const bool ok = RawPngRows(png, info, f, &pixels, &rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    if (!ok)
+        std::abort();
+    benchmark::DoNotOptimize(pixels.data());
+}
+
+void RawGif(const std::string& path) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif || DGifSlurp(gif) != GIF_OK)
+        std::abort();
+    benchmark::DoNotOptimize(gif->SavedImages);
+    DGifCloseFile(gif, &error);
+}
+
+void RawJpeg(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, f);
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    std::vector<unsigned char> pixels(static_cast<size_t>(info.output_width) * info.output_components *
+                                      info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() +
+                       static_cast<size_t>(info.output_scanline) * info.output_width * info.output_components;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(f);
+    benchmark::DoNotOptimize(pixels.data());
+}
+
+void BM_LibrariesAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& path : Files) {
+            const std::string ext = path.substr(path.size() - 3);
+            if (ext == "png")
+                RawPng(path);
+            else if (ext == "gif")
+                RawGif(path);
+            else
+                RawJpeg(path);
+        }
+    }
+}
+
+void BM_LoadIntoFrames(benchmark::State& state) {
+    const bool dither = state.range(0) != 0;
+    for (auto _ : state) {
+        for (const std::string& path : Files) {
+            auto file = UGraphicsFile::LoadGraphicsFile(path, dither);
+            benchmark::DoNotOptimize(file->GetImage(0));
+        }
+    }
+}
+
+BENCHMARK(BM_LibrariesAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadIntoFrames)->Arg(0)->Arg(1)->ArgName("dither")->Unit(benchmark::kMillisecond);
+
+// Keeps the real time of every run so that the ratio can close the report.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
+                Times[run.run_name.str()] = run.GetAdjustedRealTime();
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    char tmpl[] = "/tmp/tolvane-bench-XXXXXX";
+    const fs::path dir = ::mkdtemp(tmpl);
+    MakeFolder(dir);
+    size_t bytes = 0;
+    for (const std::string& f : Files)
+        bytes += fs::file_size(f);
+    std::printf(
+        "folder: %zu files, %zu bytes (8 RGBA strips, 4 RGB, 2 palette PNG; 4 animated and 2 strip GIF; "
+        "4 JPEG)\n",
+        Files.size(), bytes);
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto raw = reporter.Times.find("BM_LibrariesAlone");
+    const auto plain = reporter.Times.find("BM_LoadIntoFrames/dither:0");
+    const auto dithered = reporter.Times.find("BM_LoadIntoFrames/dither:1");
+    if (raw != reporter.Times.end() && raw->second > 0) {
+        if (plain != reporter.Times.end())
+            std::printf("ratio: decoding into frames takes %.2f x the libraries alone\n",
+                        plain->second / raw->second);
+        if (dithered != reporter.Times.end())
+            std::printf("ratio: with dithering %.2f x the libraries alone\n", dithered->second / raw->second);
+    }
+    benchmark::Shutdown();
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,88 @@
+// The generator writes the same bytes at every run, and the working folder
+// has the layout the game expects: every picture folder, the copy list with
+// sources that exist and destination folders that exist.
+
+#include "tests/tools/DemoFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using demotest::DemoPath;
+
+namespace {
+
+std::map<std::string, std::string> ReadTree(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string rel = fs::relative(e.path(), root).string();
+        files[rel] = e.is_regular_file() ? FileIO::ReadWholeFile(e.path().string()) : "<folder>";
+    }
+    return files;
+}
+
+TEST(DemoGenerator, SecondRunWritesTheSameBytes) {
+    // the generator stands beside the folder it writes, in the build tree
+    const fs::path demo = TOLVANE_DEMO_DIR;
+    const fs::path exe = demo.parent_path() / "tools" / "demodata" / "demodata";
+    ASSERT_TRUE(fs::exists(exe)) << exe;
+    const fs::path again = fs::temp_directory_path() / ("demodata-test-" + std::to_string(::getpid()));
+    fs::remove_all(again);
+    const std::string cmd = "\"" + exe.string() + "\" \"" + again.string() + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_FALSE(fs::exists(again.string() + ".tmp")) << "temporary folder left behind";
+
+    auto expected = ReadTree(demo), actual = ReadTree(again);
+    fs::remove_all(again);
+    // files the game itself adds to its working folder do not count
+    expected.erase("Tolvane.cfg");
+    expected.erase("docs/about.txt"); // the copy list's destination
+    ASSERT_EQ(expected.size(), actual.size());
+    for (const auto& [rel, bytes] : expected) {
+        ASSERT_TRUE(actual.count(rel)) << rel;
+        EXPECT_TRUE(actual[rel] == bytes) << rel << " differs";
+    }
+}
+
+TEST(DemoGenerator, EveryPictureFolderExists) {
+    const char* folders[] = {"loading",    "ui/congrats", "ui/rollmenu",   "ui/confirm", "ui/mapscreen",
+                             "ui/options", "ui/mainmenu", "ui/newplayer",  "ui/playas",  "ui/credits",
+                             "ui/help",    "ui/tips",     "ui/highscores", "fonts",      "stuff",
+                             "scores",     "elements",    "bricks",        "characters", "levels/01",
+                             "levels/02",  "levels/03",   "levels/04",     "levels/05",  "levels/06",
+                             "levels/07"};
+    for (const char* f : folders)
+        EXPECT_TRUE(FileIO::DirectoryExists(DemoPath(std::string("graphics/") + f))) << f;
+    EXPECT_TRUE(FileIO::DirectoryExists(DemoPath("audio/fx")));
+    EXPECT_TRUE(FileIO::DirectoryExists(DemoPath("audio/tracks")));
+}
+
+TEST(DemoGenerator, CopyListNamesExistingSourcesAndFolders) {
+    const std::string text = FileIO::ReadWholeFile(DemoPath("extract.lst"));
+    int lines = 0;
+    bool quotedBlank = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        std::vector<std::string> fields = UUtils::SplitCopyListLine(line);
+        ASSERT_GE(fields.size(), 2u) << "line \"" << line << "\"";
+        ++lines;
+        EXPECT_TRUE(FileIO::FileExists(DemoPath(fields[0]))) << fields[0];
+        EXPECT_TRUE(FileIO::DirectoryExists(DemoPath(FileIO::DirectoryOf(fields[1])))) << fields[1];
+        quotedBlank = quotedBlank || (fields[0].find(' ') != std::string::npos && line.front() == '"');
+    }
+    EXPECT_GE(lines, 1);
+    EXPECT_TRUE(quotedBlank) << "no quoted path with a blank";
+}
+
+} // namespace

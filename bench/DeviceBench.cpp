@@ -5,6 +5,7 @@
 // glows, the 81 x 61 grid of four-colour rectangles of the iris fade and 300
 // points.
 
+#include "engine/UConfig.h"
 #include "engine/UD3DDevice.h"
 #include "platform/SoftDevice.h"
 
@@ -183,7 +184,7 @@ void DrawSprite(SoftDevice& d, const std::vector<PageRect>& tiles, float X, floa
 
 void BM_SoftDeviceFrame(benchmark::State& state) {
     const Scene& s = TheScene();
-    TD3DDevice::SetForce16BitReader([] { return std::optional<std::string>("0"); });
+    UUtils::SetConfigFromText("<Tolvane Force16Bit=\"0\"/>");
     TD3DDevice d3d;
     d3d.Initialize(800, 600, nullptr, nullptr);
     SoftDevice& d = *d3d.Device;
@@ -226,7 +227,7 @@ void BM_SoftDeviceFrame(benchmark::State& state) {
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    TD3DDevice::SetForce16BitReader({});
+    UUtils::FreeConfig();
 }
 BENCHMARK(BM_SoftDeviceFrame)->Unit(benchmark::kMillisecond);
 

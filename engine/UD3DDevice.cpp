@@ -1,38 +1,24 @@
 #include "engine/UD3DDevice.h"
 
+#include "engine/UConfig.h"
 #include "engine/UUtils.h"
 #include "platform/Clock.h"
 #include "platform/Presenter.h"
 
-#include <cctype>
-#include <cstdlib>
-
 namespace {
 
-TD3DDevice::TAttributeReader& Force16BitReader() {
-    static TD3DDevice::TAttributeReader reader;
-    return reader;
-}
-
-std::optional<std::string> ReadForce16Bit() {
-    if (auto& r = Force16BitReader())
-        return r();
-    return std::nullopt;
-}
-
-// Whether the text is a whole number equal to 0 ("0", " -0", "+00").
-bool IsZero(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    if (i == text.size())
+// The root attribute "Force16Bit" allows 32-bit textures only when it is
+// there and equals 0; any other value, also one that is no number, does not.
+bool Force16BitIsZero() {
+    TOLVANE_ASSERT_MSG(UUtils::Config != nullptr, "TD3DDevice.Initialize: no configuration loaded");
+    const TXMLVariant value = UUtils::Config->ReadAttribute("Force16Bit");
+    if (value.IsNull())
         return false;
-    for (; i < text.size(); ++i)
-        if (text[i] != '0')
-            return false;
-    return true;
+    try {
+        return value == 0;
+    } catch (const EConvertError&) {
+        return false;
+    }
 }
 
 void Fire(const TD3DDevice::TDeviceEvent& event, TD3DDevice* sender) {
@@ -72,10 +58,6 @@ std::unique_ptr<TD3DDevice>& Owner() {
 }
 
 } // namespace
-
-void TD3DDevice::SetForce16BitReader(TAttributeReader reader) {
-    Force16BitReader() = std::move(reader);
-}
 
 TD3DDevice::~TD3DDevice() {
     Fire(OnDestroy, this);
@@ -128,8 +110,7 @@ void TD3DDevice::Initialize(int Width, int Height, WindowHandle FocusWindow, Win
 
     Fire(OnInit, this);
 
-    std::optional<std::string> force16 = ReadForce16Bit();
-    Use32BitTextures = FullScreenFormat == PixelFormat::X8R8G8B8 && force16 && IsZero(*force16);
+    Use32BitTextures = FullScreenFormat == PixelFormat::X8R8G8B8 && Force16BitIsZero();
 
     ResetDevice();
 }

@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 
 class TD3DDevice {
 public:
@@ -71,12 +69,6 @@ public:
     // Darkens the whole screen with black at alpha 0x90.
     void DimScreen();
     void ResetDevice();
-
-    // Where Initialize reads the root attribute "Force16Bit": its text, or
-    // nothing when the attribute is absent. Replaceable for tests; an empty
-    // function restores the configuration reader.
-    using TAttributeReader = std::function<std::optional<std::string>()>;
-    static void SetForce16BitReader(TAttributeReader reader);
 };
 
 namespace UD3DDevice {

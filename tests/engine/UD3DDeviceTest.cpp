@@ -1,5 +1,6 @@
 #include "engine/UD3DDevice.h"
 
+#include "engine/UConfig.h"
 #include "engine/UUtils.h"
 #include "platform/Clock.h"
 
@@ -23,11 +24,11 @@ struct D3DDeviceTest : ::testing::Test {
     void TearDown() override {
         UD3DDevice::FreeD3DDevice();
         SoftAdapter::SetSettings(SoftAdapter::Settings{});
-        TD3DDevice::SetForce16BitReader({});
+        UUtils::FreeConfig();
         Clock::SetTickSource({});
     }
     static void SetForce16Bit(std::optional<std::string> value) {
-        TD3DDevice::SetForce16BitReader([value] { return value; });
+        UUtils::SetConfigFromText(value ? "<Tolvane Force16Bit=\"" + *value + "\"/>" : "<Tolvane/>");
     }
     // Creates the global device with events that log, and initializes it windowless.
     TD3DDevice& Make(WindowHandle window = nullptr) {
@@ -96,7 +97,8 @@ TEST_F(D3DDeviceTest, TextureDepthFromFullScreenFormatAndForce16Bit) {
         {{F::X8R8G8B8, F::R5G6B5}, "0", F::X8R8G8B8, true},
         {{F::X8R8G8B8, F::R5G6B5}, "1", F::X8R8G8B8, false},
         {{F::X8R8G8B8, F::R5G6B5}, std::nullopt, F::X8R8G8B8, false}, // absent: 16-bit
-        {{F::X8R8G8B8, F::R5G6B5}, "yes", F::X8R8G8B8, false},
+        {{F::X8R8G8B8, F::R5G6B5}, "yes", F::X8R8G8B8, false},        // no number: 16-bit, no failure
+        {{F::X8R8G8B8, F::R5G6B5}, "00", F::X8R8G8B8, true},
         {{F::R5G6B5}, "0", F::R5G6B5, false},
         {{}, "0", F::Unknown, false},
     };
@@ -109,6 +111,17 @@ TEST_F(D3DDeviceTest, TextureDepthFromFullScreenFormatAndForce16Bit) {
         EXPECT_EQ(d.FullScreenFormat, c.format) << c.force16.value_or("(absent)");
         EXPECT_EQ(d.Use32BitTextures, c.use32) << c.force16.value_or("(absent)");
         UD3DDevice::FreeD3DDevice();
+    }
+}
+
+TEST_F(D3DDeviceTest, InitializeNeedsTheConfiguration) {
+    UUtils::FreeConfig();
+    UD3DDevice::CreateD3DDevice();
+    try {
+        D3DDevice->Initialize(800, 600, nullptr, nullptr);
+        ADD_FAILURE();
+    } catch (const EError& e) {
+        EXPECT_NE(std::string(e.what()).find("no configuration loaded"), std::string::npos) << e.what();
     }
 }
 

@@ -213,11 +213,11 @@ void FolderOut::WriteSheet() {
     std::vector<Tile> tiles;
     for (const Entry& e : entries_) {
         const Canvas& f0 = e.frames.front();
-        double s = std::min({2.0, 180.0 / f0.Width(), 140.0 / f0.Height()});
+        double s = std::min({1.5, 180.0 / f0.Width(), 140.0 / f0.Height()});
         int fw = std::max(1, static_cast<int>(f0.Width() * s)),
             fh = std::max(1, static_cast<int>(f0.Height() * s));
         int n = static_cast<int>(e.frames.size());
-        int cols = std::clamp((sheetW - 2 * pad) / (fw + 2), 1, std::min(n, 12));
+        int cols = std::clamp((sheetW - 2 * pad) / (fw + 2), 1, std::min(n, 25));
         int rows = (n + cols - 1) / cols;
         Canvas pic(cols * (fw + 2), rows * (fh + 2));
         for (int i = 0; i < n; ++i) {

@@ -73,14 +73,15 @@ Style Historian() {
 }
 
 // Start frames from standing into a cycle, the cycle, end frames back to standing.
-std::vector<Pose> Gait(int start, int cycle, int end, const std::function<Pose(double)>& at) {
+std::vector<Pose> Gait(int start, int cycle, int end, const std::function<Pose(double)>& at,
+                       const Pose& stand = StandPose()) {
     std::vector<Pose> out;
     for (int i = 0; i < start; ++i)
-        out.push_back(Mix(StandPose(), at(0), double(i) / start));
+        out.push_back(Mix(stand, at(0), double(i) / start));
     for (int i = 0; i < cycle; ++i)
         out.push_back(at(double(i) / cycle));
     for (int i = 1; i <= end; ++i)
-        out.push_back(Mix(at(0), StandPose(), double(i) / end));
+        out.push_back(Mix(at(0), stand, double(i) / end));
     return out;
 }
 
@@ -153,7 +154,10 @@ void Workers(FolderOut& f) {
         return p;
     };
     Extra bowl = [](Canvas& c, const Joints& j) { Bowl(c, {(j.handF.x + j.handB.x) / 2 + 1, j.handF.y}); };
-    f.Png("workerwalkwithfood", Render(Gait(3, 10, 3, [&](double t) { return food(WalkPose(t)); }), w, bowl),
+    f.Png("workerwalkwithfood",
+          Render(Gait(
+                     3, 10, 3, [&](double t) { return food(WalkPose(t)); }, food(StandPose())),
+                 w, bowl),
           Look::Alpha);
     std::vector<Pose> turnFood = Turn(6, HoldFront());
     f.Png("workerturnwithfood", Render(turnFood, w, bowl), Look::Alpha);

@@ -259,7 +259,11 @@ void FolderOut::WriteSheet() {
     }
     std::string file = folder_;
     std::replace(file.begin(), file.end(), '/', '-');
-    fs::path dir = out_.Root().parent_path() / "demo-sheets";
+    // beside the working folder: <folder>-sheets (the generator writes to <folder>.tmp first)
+    std::string root = out_.Root().string();
+    if (root.size() > 4 && root.compare(root.size() - 4, 4, ".tmp") == 0)
+        root.resize(root.size() - 4);
+    fs::path dir = root + "-sheets";
     fs::create_directories(dir);
     WriteQuickPng(dir / (file + ".png"), sheet);
 }

@@ -38,8 +38,8 @@ enum class Look {
 };
 
 // Writes the pictures of one graphics folder and, when done, its contact
-// sheet (every picture tiled with its id) as demo-sheets/<folder>.png beside
-// the working folder. Names are ids below the folder, without extension; the
+// sheet (every picture tiled with its id) as <working folder>-sheets/<folder>.png,
+// beside the working folder. Names are ids below the folder, without extension; the
 // frame count goes between the first and second dot of the file name.
 class FolderOut {
 public:

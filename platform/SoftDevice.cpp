@@ -1,0 +1,1137 @@
+#include "platform/SoftDevice.h"
+
+#include "platform/Presenter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// --- small arithmetic ----------------------------------------------------------------
+
+constexpr int SubPixelBits = 8;
+constexpr int64_t SubPixel = int64_t{1} << SubPixelBits;
+// Vertices beyond this many pixels from the origin are pulled in (keeps the
+// edge arithmetic inside 64 bits).
+constexpr int64_t CoordLimit = int64_t{1} << (18 + SubPixelBits);
+
+// round(x / 255) for 0 <= x <= 255 * 255.
+inline uint32_t Div255(uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+inline uint32_t Mul8(uint32_t a, uint32_t b) {
+    return Div255(a * b);
+}
+
+inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+inline int64_t CeilDiv(int64_t a, int64_t b) { // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && a > 0) ? q + 1 : q;
+}
+
+inline int64_t Snap(double v) {
+    double f = std::nearbyint(v * static_cast<double>(SubPixel));
+    if (!(f > -static_cast<double>(CoordLimit))) // also NaN
+        return -CoordLimit;
+    if (f > static_cast<double>(CoordLimit))
+        return CoordLimit;
+    return static_cast<int64_t>(f);
+}
+
+inline int Channel(double v) {
+    long c = std::lrint(v);
+    return static_cast<int>(std::clamp(c, 0L, 255L));
+}
+
+inline uint32_t Expand1555(uint32_t t) {
+    uint32_t r = (t >> 10) & 31, g = (t >> 5) & 31, b = t & 31;
+    r = (r << 3) | (r >> 2);
+    g = (g << 3) | (g >> 2);
+    b = (b << 3) | (b >> 2);
+    uint32_t a = (t & 0x8000u) ? 0xFF000000u : 0u;
+    return a | (r << 16) | (g << 8) | b;
+}
+
+inline int WrapIndex(int64_t i, int size) {
+    int64_t m = i % size;
+    return static_cast<int>(m < 0 ? m + size : m);
+}
+
+inline double SnapCoefficient(double c) {
+    double r = std::nearbyint(c * 1048576.0) / 1048576.0;
+    return std::fabs(c - r) < 1e-6 ? r : c;
+}
+
+bool IsBackBufferFormat(PixelFormat f) {
+    return f == PixelFormat::X8R8G8B8 || f == PixelFormat::R5G6B5 || f == PixelFormat::A8R8G8B8;
+}
+
+// --- per-span colour combination -------------------------------------------------------
+
+// Where one part (the colour or the alpha) of the stage result comes from.
+enum Kind : int { KTex = 0, KConst = 1, KDif = 2, KMul = 3 };
+
+using CombineFn = void (*)(const uint32_t* tex, const uint32_t* dif, uint32_t difConst, uint32_t constRgb,
+                           uint32_t constA, uint32_t* out, int n);
+
+template <int CK, int AK, bool DifArray>
+void CombineSpan(const uint32_t* tex, const uint32_t* dif, uint32_t difConst, uint32_t constRgb,
+                 uint32_t constA, uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t t = (CK == KTex || CK == KMul || AK == KTex || AK == KMul) ? tex[i] : 0;
+        uint32_t d = DifArray ? dif[i] : difConst;
+        uint32_t rgb, a;
+        if constexpr (CK == KTex)
+            rgb = t & 0x00FFFFFFu;
+        else if constexpr (CK == KConst)
+            rgb = constRgb;
+        else if constexpr (CK == KDif)
+            rgb = d & 0x00FFFFFFu;
+        else
+            rgb = (Mul8((t >> 16) & 255, (d >> 16) & 255) << 16) |
+                  (Mul8((t >> 8) & 255, (d >> 8) & 255) << 8) | Mul8(t & 255, d & 255);
+        if constexpr (AK == KTex)
+            a = t >> 24;
+        else if constexpr (AK == KConst)
+            a = constA;
+        else if constexpr (AK == KDif)
+            a = d >> 24;
+        else
+            a = Mul8(t >> 24, d >> 24);
+        out[i] = (a << 24) | rgb;
+    }
+}
+
+template <size_t... I> constexpr std::array<CombineFn, 32> MakeCombineTable(std::index_sequence<I...>) {
+    return {&CombineSpan<static_cast<int>(I / 8), static_cast<int>((I / 2) % 4), (I % 2) == 1>...};
+}
+constexpr auto CombineTable = MakeCombineTable(std::make_index_sequence<32>{});
+
+// --- per-span blending -------------------------------------------------------------------
+
+enum BlendKind : int { BOff = 0, BAlpha = 1, BDarken = 2, BAdd = 3, BGeneric = 4 };
+
+struct BlendInfo {
+    const uint8_t* pass; // alpha test: pass[a] != 0 keeps the pixel
+    BlendFactor src;
+    BlendFactor dst;
+};
+
+inline uint32_t Factor(BlendFactor f, uint32_t sc, uint32_t sa) {
+    switch (f) {
+    case BlendFactor::Zero:
+        return 0;
+    case BlendFactor::One:
+        return 255;
+    case BlendFactor::SrcColor:
+        return sc;
+    case BlendFactor::InvSrcColor:
+        return 255 - sc;
+    case BlendFactor::SrcAlpha:
+        return sa;
+    case BlendFactor::InvSrcAlpha:
+        return 255 - sa;
+    }
+    return 0;
+}
+
+using BlendFn = void (*)(uint32_t* dst, const uint32_t* src, int n, const BlendInfo& info);
+
+template <int BK, bool AlphaTest>
+void BlendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendInfo& info) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t s = src[i];
+        if constexpr (AlphaTest) {
+            if (!info.pass[s >> 24])
+                continue;
+        }
+        if constexpr (BK == BOff) {
+            dst[i] = s & 0x00FFFFFFu;
+        } else if constexpr (BK == BAlpha) {
+            uint32_t a = s >> 24;
+            uint32_t d = dst[i];
+            uint32_t ia = 255 - a;
+            uint32_t r = Div255(((s >> 16) & 255) * a + ((d >> 16) & 255) * ia);
+            uint32_t g = Div255(((s >> 8) & 255) * a + ((d >> 8) & 255) * ia);
+            uint32_t b = Div255((s & 255) * a + (d & 255) * ia);
+            dst[i] = (r << 16) | (g << 8) | b;
+        } else if constexpr (BK == BDarken) {
+            uint32_t d = dst[i];
+            uint32_t r = Mul8((d >> 16) & 255, 255 - ((s >> 16) & 255));
+            uint32_t g = Mul8((d >> 8) & 255, 255 - ((s >> 8) & 255));
+            uint32_t b = Mul8(d & 255, 255 - (s & 255));
+            dst[i] = (r << 16) | (g << 8) | b;
+        } else if constexpr (BK == BAdd) {
+            uint32_t d = dst[i];
+            uint32_t r = std::min<uint32_t>(255, ((s >> 16) & 255) + ((d >> 16) & 255));
+            uint32_t g = std::min<uint32_t>(255, ((s >> 8) & 255) + ((d >> 8) & 255));
+            uint32_t b = std::min<uint32_t>(255, (s & 255) + (d & 255));
+            dst[i] = (r << 16) | (g << 8) | b;
+        } else {
+            uint32_t d = dst[i];
+            uint32_t sa = s >> 24;
+            uint32_t out = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                uint32_t sc = (s >> shift) & 255, dc = (d >> shift) & 255;
+                uint32_t v = (sc * Factor(info.src, sc, sa) + dc * Factor(info.dst, sc, sa) + 127) / 255;
+                out |= std::min<uint32_t>(v, 255) << shift;
+            }
+            dst[i] = out;
+        }
+    }
+}
+
+template <size_t... I> constexpr std::array<BlendFn, 10> MakeBlendTable(std::index_sequence<I...>) {
+    return {&BlendSpan<static_cast<int>(I / 2), (I % 2) == 1>...};
+}
+constexpr auto BlendTable = MakeBlendTable(std::make_index_sequence<10>{});
+
+bool Compare(CompareFunc f, uint32_t a, uint32_t ref) {
+    switch (f) {
+    case CompareFunc::Never:
+        return false;
+    case CompareFunc::Less:
+        return a < ref;
+    case CompareFunc::Equal:
+        return a == ref;
+    case CompareFunc::LessEqual:
+        return a <= ref;
+    case CompareFunc::Greater:
+        return a > ref;
+    case CompareFunc::NotEqual:
+        return a != ref;
+    case CompareFunc::GreaterEqual:
+        return a >= ref;
+    case CompareFunc::Always:
+        return true;
+    }
+    return true;
+}
+
+} // namespace
+
+// --- Matrix4 --------------------------------------------------------------------------------
+
+Matrix4 Matrix4::Identity() {
+    Matrix4 m;
+    for (int i = 0; i < 4; ++i)
+        m.M[i][i] = 1;
+    return m;
+}
+
+// --- SoftTexture ------------------------------------------------------------------------------
+
+SoftTexture::SoftTexture(int width, int height, PixelFormat format, MemoryPool pool)
+    : width_(width), height_(height), format_(format), pool_(pool),
+      pitch_(width * (format == PixelFormat::A8R8G8B8 ? 4 : 2)),
+      bits_(static_cast<size_t>(pitch_) * static_cast<size_t>(height), 0) {}
+
+int32_t SoftTexture::GetLevelDesc(int level, SurfaceDesc& desc) const {
+    if (level != 0)
+        return SoftResult::InvalidCall;
+    desc = SurfaceDesc{format_, pool_, width_, height_};
+    return SoftResult::Ok;
+}
+
+int32_t SoftTexture::LockRect(int level, LockedRect& locked, const TRect* rect, uint32_t /*flags*/) {
+    if (level != 0)
+        return SoftResult::InvalidCall;
+    TRect r = rect ? *rect : TRect{0, 0, width_, height_};
+    if (r.Left < 0 || r.Top < 0 || r.Right > width_ || r.Bottom > height_ || r.Left > r.Right ||
+        r.Top > r.Bottom)
+        return SoftResult::InvalidCall;
+    bool expected = false;
+    if (!locked_.compare_exchange_strong(expected, true))
+        return SoftResult::InvalidCall;
+    int bpp = format_ == PixelFormat::A8R8G8B8 ? 4 : 2;
+    locked.Pitch = pitch_;
+    locked.Bits = bits_.data() + static_cast<size_t>(r.Top) * pitch_ + static_cast<size_t>(r.Left) * bpp;
+    return SoftResult::Ok;
+}
+
+int32_t SoftTexture::UnlockRect(int level) {
+    if (level != 0)
+        return SoftResult::InvalidCall;
+    bool expected = true;
+    if (!locked_.compare_exchange_strong(expected, false))
+        return SoftResult::InvalidCall;
+    return SoftResult::Ok;
+}
+
+uint32_t SoftTexture::RawTexel(int x, int y) const {
+    const uint8_t* p = bits_.data() + static_cast<size_t>(y) * pitch_;
+    if (format_ == PixelFormat::A8R8G8B8) {
+        uint32_t v;
+        std::memcpy(&v, p + static_cast<size_t>(x) * 4, 4);
+        return v;
+    }
+    uint16_t v;
+    std::memcpy(&v, p + static_cast<size_t>(x) * 2, 2);
+    return v;
+}
+
+uint32_t SoftTexture::Texel(int x, int y) const {
+    uint32_t raw = RawTexel(x, y);
+    return format_ == PixelFormat::A8R8G8B8 ? raw : Expand1555(raw);
+}
+
+// --- SoftDevice: pipeline setup ----------------------------------------------------------------
+
+struct SoftDevice::RasterVertex {
+    int64_t x, y;   // screen position in 1/256 pixel
+    uint32_t color; // ARGB
+    double u, v;    // texture position in texels
+};
+
+struct SoftDevice::Pipeline {
+    const SoftTexture* tex = nullptr;
+    bool tex16 = false;
+    bool identity = false;    // the stage result is the texel itself
+    bool constSource = false; // the stage result is one colour for every pixel
+    bool needTex = false;
+    bool needDif = false; // diffuse varies per pixel and is used
+    bool generic = false; // a combination CombineTable has no loop for
+    bool skip = false;    // the draw cannot change any pixel
+    CombineFn combine = nullptr;
+    uint32_t difConst = 0;
+    uint32_t constRgb = 0;
+    uint32_t constA = 0;
+    BlendFn blend = nullptr;
+    BlendInfo info{};
+    std::array<uint8_t, 256> pass{};
+    // Stage states for the generic per-pixel path.
+    TextureOp colorOp{}, alphaOp{};
+    TextureArg colorArg1{}, colorArg2{}, alphaArg1{}, alphaArg2{};
+};
+
+namespace {
+
+// A stage operand: texture, diffuse, or a known constant (white for a
+// missing texture, the diffuse colour when it does not vary).
+struct Leaf {
+    int kind; // KTex, KDif or KConst
+    uint32_t value;
+};
+
+// Resolves op(arg1, arg2) on one part (mask selects colour or alpha bits)
+// into a Kind; false when CombineTable has no loop for it.
+bool Resolve(TextureOp op, Leaf a1, Leaf a2, Leaf dif, uint32_t mask, int& kind, uint32_t& constant) {
+    auto leafOut = [&](Leaf l) {
+        kind = l.kind;
+        constant = l.value & mask;
+        return true;
+    };
+    switch (op) {
+    case TextureOp::Disable:
+        return leafOut(dif);
+    case TextureOp::SelectArg1:
+        return leafOut(a1);
+    case TextureOp::SelectArg2:
+        return leafOut(a2);
+    case TextureOp::Modulate:
+        break;
+    default:
+        return false;
+    }
+    if (a1.kind == KConst && a2.kind == KConst) {
+        uint32_t v = 0;
+        for (int s = 0; s < 32; s += 8)
+            v |= Mul8((a1.value >> s) & 255, (a2.value >> s) & 255) << s;
+        kind = KConst;
+        constant = v & mask;
+        return true;
+    }
+    if (a1.kind == KConst || a2.kind == KConst) {
+        Leaf c = a1.kind == KConst ? a1 : a2;
+        Leaf o = a1.kind == KConst ? a2 : a1;
+        if ((c.value & mask) == mask) // times one
+            return leafOut(o);
+        if (o.kind == KTex && c.value == dif.value && dif.kind == KConst) {
+            kind = KMul;
+            return true;
+        }
+        return false;
+    }
+    if ((a1.kind == KTex && a2.kind == KDif) || (a1.kind == KDif && a2.kind == KTex)) {
+        kind = KMul;
+        return true;
+    }
+    return false;
+}
+
+uint32_t StagePart(TextureOp op, TextureArg arg1, TextureArg arg2, uint32_t tex, uint32_t dif,
+                   uint32_t mask) {
+    auto pick = [&](TextureArg a) { return a == TextureArg::Texture ? tex : dif; };
+    uint32_t v;
+    switch (op) {
+    case TextureOp::Disable:
+        v = dif;
+        break;
+    case TextureOp::SelectArg1:
+        v = pick(arg1);
+        break;
+    case TextureOp::SelectArg2:
+        v = pick(arg2);
+        break;
+    default: {
+        uint32_t x = pick(arg1), y = pick(arg2);
+        v = 0;
+        for (int s = 0; s < 32; s += 8)
+            v |= Mul8((x >> s) & 255, (y >> s) & 255) << s;
+    }
+    }
+    return v & mask;
+}
+
+} // namespace
+
+void SoftDevice::PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t diffuse) const {
+    auto rs = [this](RenderState s) { return renderStates_[static_cast<int>(s)]; };
+    auto ts = [this](StageState s) { return stageStates_[static_cast<int>(s)]; };
+
+    p = Pipeline{};
+    p.tex = texture_.get();
+    p.tex16 = p.tex && p.tex->Format() == PixelFormat::A1R5G5B5;
+    p.colorOp = static_cast<TextureOp>(ts(StageState::ColorOp));
+    p.alphaOp = static_cast<TextureOp>(ts(StageState::AlphaOp));
+    p.colorArg1 = static_cast<TextureArg>(ts(StageState::ColorArg1));
+    p.colorArg2 = static_cast<TextureArg>(ts(StageState::ColorArg2));
+    p.alphaArg1 = static_cast<TextureArg>(ts(StageState::AlphaArg1));
+    p.alphaArg2 = static_cast<TextureArg>(ts(StageState::AlphaArg2));
+    if (p.colorOp == TextureOp::Disable) // a disabled stage passes the diffuse colour on whole
+        p.alphaOp = TextureOp::Disable;
+    p.difConst = diffuse;
+
+    Leaf texLeaf = p.tex ? Leaf{KTex, 0} : Leaf{KConst, 0xFFFFFFFFu};
+    Leaf difLeaf = constantDiffuse ? Leaf{KConst, diffuse} : Leaf{KDif, 0};
+    auto leaf = [&](TextureArg a) { return a == TextureArg::Texture ? texLeaf : difLeaf; };
+
+    int ck = 0, ak = 0;
+    uint32_t cc = 0, ac = 0;
+    bool ok = Resolve(p.colorOp, leaf(p.colorArg1), leaf(p.colorArg2), difLeaf, 0x00FFFFFFu, ck, cc) &&
+              Resolve(p.alphaOp, leaf(p.alphaArg1), leaf(p.alphaArg2), difLeaf, 0xFF000000u, ak, ac);
+    if (ok) {
+        p.constRgb = cc;
+        p.constA = ac >> 24;
+        p.identity = ck == KTex && ak == KTex;
+        p.constSource = ck == KConst && ak == KConst;
+        p.needTex = ck == KTex || ck == KMul || ak == KTex || ak == KMul;
+        p.needDif = !constantDiffuse && (ck == KDif || ck == KMul || ak == KDif || ak == KMul);
+        p.combine = CombineTable[static_cast<size_t>(ck * 8 + ak * 2 + (constantDiffuse ? 0 : 1))];
+    } else {
+        p.generic = true;
+        p.needTex = p.tex != nullptr;
+        p.needDif = !constantDiffuse;
+    }
+
+    // Alpha test.
+    bool alphaTest = rs(RenderState::AlphaTestEnable) != 0;
+    if (alphaTest) {
+        auto func = static_cast<CompareFunc>(rs(RenderState::AlphaFunc));
+        uint32_t ref = rs(RenderState::AlphaRef) & 255;
+        bool all = true, none = true;
+        for (uint32_t a = 0; a < 256; ++a) {
+            p.pass[a] = Compare(func, a, ref) ? 1 : 0;
+            all = all && p.pass[a];
+            none = none && !p.pass[a];
+        }
+        if (none)
+            p.skip = true;
+        if (all)
+            alphaTest = false;
+        if (p.constSource && !p.pass[p.constA])
+            p.skip = true;
+        if (p.constSource)
+            alphaTest = false;
+    }
+    p.info.pass = p.pass.data();
+
+    // Blending.
+    int bk = BOff;
+    if (rs(RenderState::AlphaBlendEnable) != 0) {
+        auto sf = static_cast<BlendFactor>(rs(RenderState::SrcBlend));
+        auto df = static_cast<BlendFactor>(rs(RenderState::DestBlend));
+        p.info.src = sf;
+        p.info.dst = df;
+        if (sf == BlendFactor::One && df == BlendFactor::Zero)
+            bk = BOff;
+        else if (sf == BlendFactor::SrcAlpha && df == BlendFactor::InvSrcAlpha)
+            bk = BAlpha;
+        else if (sf == BlendFactor::Zero && df == BlendFactor::InvSrcColor)
+            bk = BDarken;
+        else if (sf == BlendFactor::One && df == BlendFactor::One)
+            bk = BAdd;
+        else
+            bk = BGeneric;
+        if (p.constSource) {
+            if (bk == BAlpha && p.constA == 0)
+                p.skip = true;
+            if ((bk == BAdd || bk == BDarken) && p.constRgb == 0)
+                p.skip = true;
+        }
+    }
+    p.blend = BlendTable[static_cast<size_t>(bk * 2 + (alphaTest ? 1 : 0))];
+}
+
+// --- SoftDevice: life cycle and states ----------------------------------------------------------
+
+SoftDevice::SoftDevice(WindowHandle focusWindow, const PresentParams& params,
+                       std::unique_ptr<Presenter> presenter)
+    : focusWindow_(focusWindow), params_(params), presenter_(std::move(presenter)) {
+    bbWidth_ = params.BackBufferWidth;
+    bbHeight_ = params.BackBufferHeight;
+    backBuffer_.assign(static_cast<size_t>(bbWidth_) * static_cast<size_t>(bbHeight_), 0);
+    ResetStates();
+}
+
+SoftDevice::~SoftDevice() = default;
+
+uint32_t SoftDevice::FloatBits(float value) {
+    return std::bit_cast<uint32_t>(value);
+}
+
+void SoftDevice::ResetStates() {
+    inScene_ = false;
+    renderStates_.fill(0);
+    auto set = [this](RenderState s, uint32_t v) { renderStates_[static_cast<int>(s)] = v; };
+    set(RenderState::CullMode, static_cast<uint32_t>(CullMode::CounterClockwise));
+    set(RenderState::ZEnable, 0);
+    set(RenderState::ShadeMode, static_cast<uint32_t>(ShadeMode::Gouraud));
+    set(RenderState::Lighting, 1);
+    set(RenderState::AlphaBlendEnable, 0);
+    set(RenderState::SrcBlend, static_cast<uint32_t>(BlendFactor::One));
+    set(RenderState::DestBlend, static_cast<uint32_t>(BlendFactor::Zero));
+    set(RenderState::AlphaTestEnable, 0);
+    set(RenderState::AlphaRef, 0);
+    set(RenderState::AlphaFunc, static_cast<uint32_t>(CompareFunc::Always));
+    set(RenderState::PointSize, FloatBits(1.0f));
+    auto setStage = [this](StageState s, uint32_t v) { stageStates_[static_cast<int>(s)] = v; };
+    setStage(StageState::ColorOp, static_cast<uint32_t>(TextureOp::Modulate));
+    setStage(StageState::ColorArg1, static_cast<uint32_t>(TextureArg::Texture));
+    setStage(StageState::ColorArg2, static_cast<uint32_t>(TextureArg::Current));
+    setStage(StageState::AlphaOp, static_cast<uint32_t>(TextureOp::SelectArg1));
+    setStage(StageState::AlphaArg1, static_cast<uint32_t>(TextureArg::Texture));
+    setStage(StageState::AlphaArg2, static_cast<uint32_t>(TextureArg::Current));
+    setStage(StageState::MinFilter, static_cast<uint32_t>(TextureFilter::Point));
+    setStage(StageState::MagFilter, static_cast<uint32_t>(TextureFilter::Point));
+    texture_.reset();
+    for (auto& t : transforms_)
+        t = Matrix4::Identity();
+    viewport_ = Viewport{0, 0, bbWidth_, bbHeight_, 0.0f, 1.0f};
+    size_t row = static_cast<size_t>(std::max(bbWidth_, 1));
+    texSpan_.assign(row, 0);
+    difSpan_.assign(row, 0);
+    srcSpan_.assign(row, 0);
+    lutX_.assign(row, 0);
+    UpdateScreenMapping();
+}
+
+void SoftDevice::SimulateDeviceLost() {
+    lost_ = LostState::Lost;
+}
+void SoftDevice::SimulateDeviceResettable() {
+    lost_ = LostState::NotReset;
+}
+
+int32_t SoftDevice::TestCooperativeLevel() {
+    if (presenter_ && presenter_->TakeDeviceReset() && lost_ == LostState::None)
+        lost_ = LostState::NotReset;
+    switch (lost_) {
+    case LostState::Lost:
+        return SoftResult::DeviceLost;
+    case LostState::NotReset:
+        return SoftResult::DeviceNotReset;
+    default:
+        return SoftResult::Ok;
+    }
+}
+
+int32_t SoftDevice::Reset(const PresentParams& params) {
+    if (failNextReset_) {
+        int32_t code = *failNextReset_;
+        failNextReset_.reset();
+        return code;
+    }
+    if (lost_ == LostState::Lost)
+        return SoftResult::DeviceLost;
+    if (inScene_ || params.BackBufferWidth <= 0 || params.BackBufferHeight <= 0 ||
+        params.BackBufferCount > 1 || params.BackBufferWidth > 8192 || params.BackBufferHeight > 8192 ||
+        (params.BackBufferFormat != PixelFormat::Unknown && !IsBackBufferFormat(params.BackBufferFormat)))
+        return SoftResult::InvalidCall;
+    WindowHandle window = params.DeviceWindow ? params.DeviceWindow : focusWindow_;
+    if (presenter_ && presenter_->Window() != window)
+        presenter_.reset();
+    if (!presenter_ && window)
+        presenter_ = Presenter::Create(window, params.BackBufferWidth, params.BackBufferHeight);
+    else if (presenter_)
+        presenter_->Recreate(params.BackBufferWidth, params.BackBufferHeight);
+    params_ = params;
+    bbWidth_ = params.BackBufferWidth;
+    bbHeight_ = params.BackBufferHeight;
+    backBuffer_.assign(static_cast<size_t>(bbWidth_) * static_cast<size_t>(bbHeight_), 0);
+    ResetStates();
+    lost_ = LostState::None;
+    ++resetCount_;
+    return SoftResult::Ok;
+}
+
+int32_t SoftDevice::BeginScene() {
+    if (inScene_)
+        return SoftResult::InvalidCall;
+    inScene_ = true;
+    return SoftResult::Ok;
+}
+
+int32_t SoftDevice::EndScene() {
+    if (!inScene_)
+        return SoftResult::InvalidCall;
+    inScene_ = false;
+    return SoftResult::Ok;
+}
+
+int32_t SoftDevice::Clear(uint32_t flags, uint32_t color, float /*z*/, uint32_t /*stencil*/) {
+    if ((flags & (ClearZBuffer | ClearStencil)) != 0)
+        return SoftResult::InvalidCall;
+    if ((flags & ClearTarget) == 0)
+        return SoftResult::Ok;
+    int x0 = viewport_.X, y0 = viewport_.Y, x1 = viewport_.X + viewport_.Width,
+        y1 = viewport_.Y + viewport_.Height;
+    ClipRect(x0, y0, x1, y1);
+    uint32_t c = color & 0x00FFFFFFu;
+    for (int y = y0; y < y1; ++y)
+        std::fill_n(backBuffer_.data() + static_cast<size_t>(y) * bbWidth_ + x0, x1 - x0, c);
+    return SoftResult::Ok;
+}
+
+int32_t SoftDevice::Present() {
+    if (lost_ != LostState::None)
+        return SoftResult::DeviceLost;
+    ++presentCount_;
+    if (presenter_)
+        presenter_->Show(backBuffer_.data(), bbWidth_ * 4);
+    return SoftResult::Ok;
+}
+
+int32_t SoftDevice::SetViewport(const Viewport& viewport) {
+    if (viewport.Width < 0 || viewport.Height < 0 || viewport.X < 0 || viewport.Y < 0 ||
+        viewport.X + viewport.Width > bbWidth_ || viewport.Y + viewport.Height > bbHeight_)
+        return SoftResult::InvalidCall;
+    viewport_ = viewport;
+    UpdateScreenMapping();
+    return SoftResult::Ok;
+}
+
+int32_t SoftDevice::SetTransform(TransformKind kind, const Matrix4& matrix) {
+    int i = static_cast<int>(kind);
+    if (i < 0 || i > 2)
+        return SoftResult::InvalidCall;
+    transforms_[i] = matrix;
+    UpdateScreenMapping();
+    return SoftResult::Ok;
+}
+
+void SoftDevice::UpdateScreenMapping() {
+    // Combined = World x View x Projection, in double.
+    double m[4][4], t[4][4];
+    auto load = [](double(&d)[4][4], const Matrix4& s) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                d[r][c] = s.M[r][c];
+    };
+    auto mul = [](double(&d)[4][4], const double(&a)[4][4], const Matrix4& b) {
+        double out[4][4];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                double s = 0;
+                for (int k = 0; k < 4; ++k)
+                    s += a[r][k] * b.M[k][c];
+                out[r][c] = s;
+            }
+        std::memcpy(d, out, sizeof out);
+    };
+    load(m, transforms_[0]);
+    mul(t, m, transforms_[1]);
+    mul(m, t, transforms_[2]);
+    double hw = viewport_.Width / 2.0, hh = viewport_.Height / 2.0;
+    double cx = viewport_.X + hw, cy = viewport_.Y + hh;
+    for (int i = 0; i < 4; ++i) {
+        sw_[i] = m[i][3];
+        sx_[i] = SnapCoefficient(cx * m[i][3] + hw * m[i][0]);
+        sy_[i] = SnapCoefficient(cy * m[i][3] - hh * m[i][1]);
+    }
+    affine_ = sw_[0] == 0 && sw_[1] == 0 && sw_[2] == 0 && sw_[3] == 1;
+}
+
+int32_t SoftDevice::SetRenderState(RenderState state, uint32_t value) {
+    int i = static_cast<int>(state);
+    if (i < 0 || i >= static_cast<int>(RenderState::Count))
+        return SoftResult::InvalidCall;
+    renderStates_[i] = value;
+    return SoftResult::Ok;
+}
+
+int32_t SoftDevice::SetTextureStageState(int stage, StageState state, uint32_t value) {
+    int i = static_cast<int>(state);
+    if (stage != 0 || i < 0 || i >= static_cast<int>(StageState::Count))
+        return SoftResult::InvalidCall;
+    stageStates_[i] = value;
+    return SoftResult::Ok;
+}
+
+int32_t SoftDevice::SetTexture(int stage, std::shared_ptr<SoftTexture> texture) {
+    if (stage != 0)
+        return SoftResult::InvalidCall;
+    texture_ = std::move(texture);
+    return SoftResult::Ok;
+}
+
+int32_t SoftDevice::CreateTexture(int width, int height, int levels, uint32_t /*usage*/, PixelFormat format,
+                                  MemoryPool pool, std::shared_ptr<SoftTexture>& texture) {
+    texture.reset();
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || levels != 1 ||
+        (format != PixelFormat::A8R8G8B8 && format != PixelFormat::A1R5G5B5))
+        return SoftResult::InvalidCall;
+    texture = std::make_shared<SoftTexture>(width, height, format, pool);
+    return SoftResult::Ok;
+}
+
+// --- SoftDevice: drawing -------------------------------------------------------------------------
+
+void SoftDevice::ClipRect(int& x0, int& y0, int& x1, int& y1) const {
+    x0 = std::max({x0, viewport_.X, 0});
+    y0 = std::max({y0, viewport_.Y, 0});
+    x1 = std::min({x1, viewport_.X + viewport_.Width, bbWidth_});
+    y1 = std::min({y1, viewport_.Y + viewport_.Height, bbHeight_});
+}
+
+SoftDevice::RasterVertex SoftDevice::ToRaster(float x, float y, float z, uint32_t color, float u,
+                                              float v) const {
+    double X = x, Y = y, Z = z;
+    double sx = sx_[0] * X + sx_[1] * Y + sx_[2] * Z + sx_[3];
+    double sy = sy_[0] * X + sy_[1] * Y + sy_[2] * Z + sy_[3];
+    if (!affine_) {
+        double w = sw_[0] * X + sw_[1] * Y + sw_[2] * Z + sw_[3];
+        if (w != 0) {
+            sx /= w;
+            sy /= w;
+        }
+    }
+    double tw = texture_ ? texture_->Width() : 1, th = texture_ ? texture_->Height() : 1;
+    return RasterVertex{Snap(sx), Snap(sy), color, static_cast<double>(u) * tw, static_cast<double>(v) * th};
+}
+
+int32_t SoftDevice::DrawTriangleStrip(const ColorVertex* vertices, int triangleCount) {
+    if (!inScene_ || !vertices || triangleCount < 0)
+        return SoftResult::InvalidCall;
+    std::vector<RasterVertex> rv;
+    rv.reserve(static_cast<size_t>(triangleCount) + 2);
+    for (int i = 0; i < triangleCount + 2; ++i) {
+        const auto& s = vertices[i];
+        rv.push_back(ToRaster(s.X, s.Y, s.Z, s.Color, 0, 0));
+    }
+    return DrawStrip(rv.data(), triangleCount);
+}
+
+int32_t SoftDevice::DrawTriangleStrip(const TexturedVertex* vertices, int triangleCount) {
+    if (!inScene_ || !vertices || triangleCount < 0)
+        return SoftResult::InvalidCall;
+    if (triangleCount == 2) { // the common quad, without a heap allocation
+        RasterVertex rv[4];
+        for (int i = 0; i < 4; ++i) {
+            const auto& s = vertices[i];
+            rv[i] = ToRaster(s.X, s.Y, s.Z, s.Color, s.U, s.V);
+        }
+        return DrawStrip(rv, 2);
+    }
+    std::vector<RasterVertex> rv;
+    rv.reserve(static_cast<size_t>(triangleCount) + 2);
+    for (int i = 0; i < triangleCount + 2; ++i) {
+        const auto& s = vertices[i];
+        rv.push_back(ToRaster(s.X, s.Y, s.Z, s.Color, s.U, s.V));
+    }
+    return DrawStrip(rv.data(), triangleCount);
+}
+
+namespace {
+inline int64_t Area2(const SoftDevice::RasterVertex& a, const SoftDevice::RasterVertex& b,
+                     const SoftDevice::RasterVertex& c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+} // namespace
+
+int32_t SoftDevice::DrawStrip(const RasterVertex* v, int triangleCount) {
+    bool flat = GetRenderState(RenderState::ShadeMode) == static_cast<uint32_t>(ShadeMode::Flat);
+    auto cull = static_cast<CullMode>(GetRenderState(RenderState::CullMode));
+    if (triangleCount == 2) {
+        bool rect = v[0].x == v[2].x && v[1].x == v[3].x && v[0].y == v[1].y && v[2].y == v[3].y &&
+                    v[0].u == v[2].u && v[1].u == v[3].u && v[0].v == v[1].v && v[2].v == v[3].v;
+        bool constColor =
+            flat ? v[0].color == v[1].color
+                 : (v[0].color == v[1].color && v[1].color == v[2].color && v[2].color == v[3].color);
+        if (rect && constColor) {
+            int64_t area = Area2(v[0], v[1], v[2]);
+            if (area == 0 || (cull == CullMode::Clockwise && area > 0) ||
+                (cull == CullMode::CounterClockwise && area < 0))
+                return SoftResult::Ok;
+            DrawRect(v, true, v[0].color);
+            return SoftResult::Ok;
+        }
+    }
+    for (int i = 0; i < triangleCount; ++i) {
+        const RasterVertex& a = (i & 1) ? v[i + 1] : v[i];
+        const RasterVertex& b = (i & 1) ? v[i] : v[i + 1];
+        const RasterVertex& c = v[i + 2];
+        int64_t area = Area2(a, b, c);
+        if (area == 0 || (cull == CullMode::Clockwise && area > 0) ||
+            (cull == CullMode::CounterClockwise && area < 0))
+            continue;
+        DrawTriangle(a, b, c, flat ? v[i].color : 0);
+    }
+    return SoftResult::Ok;
+}
+
+// An axis-aligned quad whose texture position follows x along the width and
+// y along the height: v[0], v[1] share one horizontal edge, v[2], v[3] the other.
+bool SoftDevice::DrawRect(const RasterVertex* v, bool /*constantColor*/, uint32_t color) {
+    int64_t xa = v[0].x, xb = v[1].x, ya = v[2].y, yb = v[0].y;
+    FillRect(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb), v[0].u, v[1].u, xa, xb,
+             v[2].v, v[0].v, ya, yb, color);
+    return true;
+}
+
+// Fills the pixels whose centres lie in [x0, x1) x [y0, y1) (1/256 pixel);
+// the texture position runs from u0 at ux0 to u1 at ux1 and v0 at vy0 to v1
+// at vy1 (equal ends give one texel).
+void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double u0, double u1, int64_t ux0,
+                          int64_t ux1, double v0, double v1, int64_t vy0, int64_t vy1, uint32_t color) {
+    int px0 = static_cast<int>(CeilDiv(x0, SubPixel)), px1 = static_cast<int>(CeilDiv(x1, SubPixel));
+    int py0 = static_cast<int>(CeilDiv(y0, SubPixel)), py1 = static_cast<int>(CeilDiv(y1, SubPixel));
+    ClipRect(px0, py0, px1, py1);
+    if (px0 >= px1 || py0 >= py1)
+        return;
+    Pipeline p;
+    PreparePipeline(p, true, color);
+    if (p.skip)
+        return;
+    int n = px1 - px0;
+    const uint32_t* src = nullptr;
+    if (p.constSource) {
+        uint32_t s = (p.constA << 24) | p.constRgb;
+        std::fill_n(srcSpan_.data(), n, s);
+        src = srcSpan_.data();
+    }
+    const SoftTexture* tex = p.needTex ? p.tex : nullptr;
+    bool contiguous = false;
+    if (tex) {
+        int tw = tex->Width();
+        double du = u1 - u0, dx = static_cast<double>(ux1 - ux0);
+        for (int i = 0; i < n; ++i) {
+            double u = u0;
+            if (ux1 != ux0)
+                u += static_cast<double>(static_cast<int64_t>(px0 + i) * SubPixel - ux0) * du / dx;
+            lutX_[i] = WrapIndex(static_cast<int64_t>(std::floor(u)), tw);
+        }
+        contiguous = lutX_[0] + n <= tw && lutX_[n - 1] == lutX_[0] + n - 1;
+        for (int i = 1; contiguous && i < n; ++i)
+            contiguous = lutX_[i] == lutX_[i - 1] + 1;
+    }
+    for (int py = py0; py < py1; ++py) {
+        uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0;
+        const uint32_t* texRow = nullptr;
+        if (tex) {
+            double v = v0;
+            if (vy1 != vy0)
+                v += static_cast<double>(static_cast<int64_t>(py) * SubPixel - vy0) * (v1 - v0) /
+                     static_cast<double>(vy1 - vy0);
+            int ty = WrapIndex(static_cast<int64_t>(std::floor(v)), tex->Height());
+            const uint8_t* row = tex->Bits() + static_cast<size_t>(ty) * tex->Pitch();
+            if (!p.tex16) {
+                const auto* row32 = reinterpret_cast<const uint32_t*>(row);
+                if (contiguous) {
+                    texRow = row32 + lutX_[0];
+                } else {
+                    for (int i = 0; i < n; ++i)
+                        texSpan_[i] = row32[lutX_[i]];
+                    texRow = texSpan_.data();
+                }
+            } else {
+                const auto* row16 = reinterpret_cast<const uint16_t*>(row);
+                for (int i = 0; i < n; ++i)
+                    texSpan_[i] = Expand1555(row16[lutX_[i]]);
+                texRow = texSpan_.data();
+            }
+        }
+        if (!p.constSource) {
+            if (p.identity) {
+                src = texRow;
+            } else if (p.generic) {
+                for (int i = 0; i < n; ++i) {
+                    uint32_t t = texRow ? texRow[i] : 0xFFFFFFFFu;
+                    srcSpan_[i] = StagePart(p.colorOp, p.colorArg1, p.colorArg2, t, color, 0x00FFFFFFu) |
+                                  StagePart(p.alphaOp, p.alphaArg1, p.alphaArg2, t, color, 0xFF000000u);
+                }
+                src = srcSpan_.data();
+            } else {
+                p.combine(texRow, nullptr, color, p.constRgb, p.constA, srcSpan_.data(), n);
+                src = srcSpan_.data();
+            }
+        }
+        p.blend(dst, src, n, p.info);
+    }
+}
+
+void SoftDevice::DrawTriangle(const RasterVertex& a0, const RasterVertex& b0, const RasterVertex& c0,
+                              uint32_t flatColor) {
+    // Orient clockwise on screen (y down), so inside means every edge function >= 0.
+    const RasterVertex* a = &a0;
+    const RasterVertex* b = &b0;
+    const RasterVertex* c = &c0;
+    int64_t area = Area2(*a, *b, *c);
+    if (area < 0) {
+        std::swap(b, c);
+        area = -area;
+    }
+    bool flat = GetRenderState(RenderState::ShadeMode) == static_cast<uint32_t>(ShadeMode::Flat);
+    bool constDif = flat || (a->color == b->color && b->color == c->color);
+    uint32_t difConst = flat ? flatColor : a->color;
+
+    int px0 = static_cast<int>(CeilDiv(std::min({a->x, b->x, c->x}), SubPixel));
+    int px1 = static_cast<int>(FloorDiv(std::max({a->x, b->x, c->x}), SubPixel)) + 1;
+    int py0 = static_cast<int>(CeilDiv(std::min({a->y, b->y, c->y}), SubPixel));
+    int py1 = static_cast<int>(FloorDiv(std::max({a->y, b->y, c->y}), SubPixel)) + 1;
+    ClipRect(px0, py0, px1, py1);
+    if (px0 >= px1 || py0 >= py1)
+        return;
+
+    Pipeline p;
+    PreparePipeline(p, constDif, difConst);
+    if (p.skip)
+        return;
+
+    // Edge e runs from s to t; its function at P is dx (Py - sy) - dy (Px - sx),
+    // the area of (s, t, P); the opposite vertex weighs by it.
+    struct Edge {
+        int64_t dx, dy, sx, sy;
+        int64_t bias; // 0 on a top or left edge (its pixels are inside), else 1
+    };
+    auto makeEdge = [](const RasterVertex& s, const RasterVertex& t) {
+        Edge e{t.x - s.x, t.y - s.y, s.x, s.y, 1};
+        if (e.dy < 0 || (e.dy == 0 && e.dx > 0))
+            e.bias = 0;
+        return e;
+    };
+    // Weight of a is the edge b->c, of b the edge c->a, of c the edge a->b.
+    Edge edges[3] = {makeEdge(*b, *c), makeEdge(*c, *a), makeEdge(*a, *b)};
+    const RasterVertex* verts[3] = {a, b, c};
+
+    // Attributes: B, G, R, A of the diffuse colour, then u and v.
+    double attr[3][6];
+    for (int k = 0; k < 3; ++k) {
+        uint32_t col = verts[k]->color;
+        attr[k][0] = col & 255;
+        attr[k][1] = (col >> 8) & 255;
+        attr[k][2] = (col >> 16) & 255;
+        attr[k][3] = col >> 24;
+        attr[k][4] = verts[k]->u;
+        attr[k][5] = verts[k]->v;
+    }
+    double inv = 1.0 / static_cast<double>(area);
+    // Change of each attribute per pixel step in x: the edge function falls by dy * 256.
+    double step[6];
+    for (int j = 0; j < 6; ++j) {
+        double s = 0;
+        for (int k = 0; k < 3; ++k)
+            s -= static_cast<double>(edges[k].dy * SubPixel) * attr[k][j];
+        step[j] = s * inv;
+    }
+    const SoftTexture* tex = p.needTex ? p.tex : nullptr;
+    const uint32_t* src = nullptr;
+    if (p.constSource) {
+        std::fill_n(srcSpan_.data(), px1 - px0, (p.constA << 24) | p.constRgb);
+        src = srcSpan_.data();
+    }
+
+    for (int py = py0; py < py1; ++py) {
+        int64_t Py = static_cast<int64_t>(py) * SubPixel;
+        int64_t lo = px0, hi = px1 - 1;
+        for (const Edge& e : edges) {
+            int64_t K = e.dx * (Py - e.sy) + e.dy * e.sx; // E(px) = K - dy * 256 * px
+            int64_t D = e.dy * SubPixel;
+            if (D == 0) {
+                if (K < e.bias)
+                    hi = lo - 1;
+            } else if (D < 0) {
+                lo = std::max(lo, CeilDiv(e.bias - K, -D));
+            } else {
+                hi = std::min(hi, FloorDiv(K - e.bias, D));
+            }
+        }
+        if (lo > hi)
+            continue;
+        int n = static_cast<int>(hi - lo + 1);
+        int64_t Px = lo * SubPixel;
+        double val[6];
+        for (int j = 0; j < 6; ++j) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k) {
+                const Edge& e = edges[k];
+                double ev = static_cast<double>(e.dx * (Py - e.sy) - e.dy * (Px - e.sx));
+                s += ev * attr[k][j];
+            }
+            val[j] = s * inv;
+        }
+        if (p.needDif) {
+            double bch = val[0], gch = val[1], rch = val[2], ach = val[3];
+            for (int i = 0; i < n; ++i) {
+                difSpan_[i] = (static_cast<uint32_t>(Channel(ach)) << 24) |
+                              (static_cast<uint32_t>(Channel(rch)) << 16) |
+                              (static_cast<uint32_t>(Channel(gch)) << 8) |
+                              static_cast<uint32_t>(Channel(bch));
+                bch += step[0];
+                gch += step[1];
+                rch += step[2];
+                ach += step[3];
+            }
+        }
+        if (tex) {
+            double u = val[4], v = val[5];
+            int tw = tex->Width(), th = tex->Height();
+            for (int i = 0; i < n; ++i) {
+                int tx = WrapIndex(static_cast<int64_t>(std::floor(u)), tw);
+                int ty = WrapIndex(static_cast<int64_t>(std::floor(v)), th);
+                texSpan_[i] = tex->Texel(tx, ty);
+                u += step[4];
+                v += step[5];
+            }
+        }
+        const uint32_t* texRow = tex ? texSpan_.data() : nullptr;
+        const uint32_t* difRow = p.needDif ? difSpan_.data() : nullptr;
+        if (!p.constSource) {
+            if (p.identity) {
+                src = texRow;
+            } else if (p.generic) {
+                for (int i = 0; i < n; ++i) {
+                    uint32_t t = texRow ? texRow[i] : 0xFFFFFFFFu;
+                    uint32_t d = difRow ? difRow[i] : difConst;
+                    srcSpan_[i] = StagePart(p.colorOp, p.colorArg1, p.colorArg2, t, d, 0x00FFFFFFu) |
+                                  StagePart(p.alphaOp, p.alphaArg1, p.alphaArg2, t, d, 0xFF000000u);
+                }
+                src = srcSpan_.data();
+            } else {
+                p.combine(texRow, difRow, difConst, p.constRgb, p.constA, srcSpan_.data(), n);
+                src = srcSpan_.data();
+            }
+        }
+        uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + lo;
+        p.blend(dst, src, n, p.info);
+    }
+}
+
+int32_t SoftDevice::DrawPointList(const ColorVertex* vertices, int count) {
+    if (!inScene_ || !vertices || count < 0)
+        return SoftResult::InvalidCall;
+    float size = std::bit_cast<float>(GetRenderState(RenderState::PointSize));
+    if (!(size >= 1.0f))
+        size = 1.0f;
+    if (size > 64.0f)
+        size = 64.0f;
+    int64_t half = static_cast<int64_t>(std::nearbyint(static_cast<double>(size) * SubPixel / 2));
+    for (int i = 0; i < count; ++i) {
+        const auto& s = vertices[i];
+        RasterVertex r = ToRaster(s.X, s.Y, s.Z, s.Color, 0, 0);
+        FillRect(r.x - half, r.y - half, r.x + half, r.y + half, 0, 0, 0, 0, 0, 0, 0, 0, s.Color);
+    }
+    return SoftResult::Ok;
+}
+
+// --- SoftAdapter -------------------------------------------------------------------------------------
+
+namespace {
+std::mutex SettingsLock;
+SoftAdapter::Settings& TheSettings() {
+    static SoftAdapter::Settings settings;
+    return settings;
+}
+} // namespace
+
+void SoftAdapter::SetSettings(const Settings& settings) {
+    std::lock_guard lock(SettingsLock);
+    TheSettings() = settings;
+}
+
+SoftAdapter::Settings SoftAdapter::GetSettings() {
+    std::lock_guard lock(SettingsLock);
+    return TheSettings();
+}
+
+std::unique_ptr<SoftAdapter> SoftAdapter::Create() {
+    if (!GetSettings().Available)
+        return nullptr;
+    return std::unique_ptr<SoftAdapter>(new SoftAdapter());
+}
+
+int32_t SoftAdapter::CheckDeviceType(PixelFormat displayFormat, PixelFormat backBufferFormat,
+                                     bool windowed) const {
+    Settings s = GetSettings();
+    if (windowed) {
+        if (s.WindowedCheckResult != SoftResult::Ok)
+            return s.WindowedCheckResult;
+        if (!IsBackBufferFormat(backBufferFormat) ||
+            (displayFormat != PixelFormat::X8R8G8B8 && displayFormat != PixelFormat::R5G6B5))
+            return SoftResult::NotAvailable;
+        return SoftResult::Ok;
+    }
+    if (displayFormat != backBufferFormat)
+        return SoftResult::NotAvailable;
+    bool accepted = std::find(s.FullScreenFormats.begin(), s.FullScreenFormats.end(), displayFormat) !=
+                    s.FullScreenFormats.end();
+    return accepted ? SoftResult::Ok : SoftResult::NotAvailable;
+}
+
+int32_t SoftAdapter::GetDisplayMode(DisplayMode& mode) const {
+    Settings s = GetSettings();
+    if (s.Mode) {
+        mode = *s.Mode;
+        return SoftResult::Ok;
+    }
+    mode = DisplayMode{800, 600, 60, PixelFormat::X8R8G8B8};
+    SDL_DisplayMode dm;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+        mode.Width = dm.w;
+        mode.Height = dm.h;
+        mode.RefreshRate = dm.refresh_rate;
+        mode.Format = SDL_BITSPERPIXEL(dm.format) == 16 ? PixelFormat::R5G6B5 : PixelFormat::X8R8G8B8;
+    }
+    return SoftResult::Ok;
+}
+
+int32_t SoftAdapter::CreateDevice(WindowHandle focusWindow, uint32_t /*flags*/, const PresentParams& params,
+                                  std::unique_ptr<SoftDevice>& device) const {
+    device.reset();
+    Settings s = GetSettings();
+    if (s.CreateDeviceResult != SoftResult::Ok)
+        return s.CreateDeviceResult;
+    if (params.BackBufferWidth <= 0 || params.BackBufferHeight <= 0 || params.BackBufferWidth > 8192 ||
+        params.BackBufferHeight > 8192 || params.BackBufferCount > 1 ||
+        (params.BackBufferFormat != PixelFormat::Unknown && !IsBackBufferFormat(params.BackBufferFormat)))
+        return SoftResult::InvalidCall;
+    WindowHandle window = params.DeviceWindow ? params.DeviceWindow : focusWindow;
+    std::unique_ptr<Presenter> presenter;
+    if (window) {
+        presenter = Presenter::Create(window, params.BackBufferWidth, params.BackBufferHeight);
+        if (!presenter)
+            return SoftResult::NotAvailable;
+    }
+    device = std::make_unique<SoftDevice>(focusWindow, params, std::move(presenter));
+    return SoftResult::Ok;
+}

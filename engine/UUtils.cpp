@@ -4,6 +4,7 @@
 #include "platform/FileIO.h"
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
+#include "platform/SoftDevice.h"
 
 #include <atomic>
 #include <charconv>
@@ -33,7 +34,9 @@ std::string GetDataFolder() {
 
 bool ConsoleOpen = false;
 
-void OpenConsole() { ConsoleOpen = true; }
+void OpenConsole() {
+    ConsoleOpen = true;
+}
 
 void ConsoleLog(const std::string& line) {
     if (!ConsoleOpen)
@@ -64,10 +67,18 @@ void UpdateFrameTimer() {
     LastTick = now;
 }
 
-double FrameTime() { return FrameDelta; }
-void AddFrameTime(double& t) { t = FrameDelta + t; }
-void SubFrameTime(double& t) { t = t - FrameDelta; }
-void SetFrameTime(double seconds) { FrameDelta = seconds; }
+double FrameTime() {
+    return FrameDelta;
+}
+void AddFrameTime(double& t) {
+    t = FrameDelta + t;
+}
+void SubFrameTime(double& t) {
+    t = t - FrameDelta;
+}
+void SetFrameTime(double seconds) {
+    FrameDelta = seconds;
+}
 
 // --- random values --------------------------------------------------------------
 
@@ -93,8 +104,12 @@ struct Pcg32 {
 } Generator;
 } // namespace
 
-void Randomize() { Generator.Seed(Clock::HighResolutionCounter()); }
-void SetRandSeed(uint64_t seed) { Generator.Seed(seed); }
+void Randomize() {
+    Generator.Seed(Clock::HighResolutionCounter());
+}
+void SetRandSeed(uint64_t seed) {
+    Generator.Seed(seed);
+}
 
 int Random(int n) {
     if (n <= 0)
@@ -102,11 +117,17 @@ int Random(int n) {
     return static_cast<int>((static_cast<uint64_t>(Generator.Next()) * static_cast<uint64_t>(n)) >> 32);
 }
 
-double Random() { return Generator.Next() * (1.0 / 4294967296.0); }
+double Random() {
+    return Generator.Next() * (1.0 / 4294967296.0);
+}
 
-double RandomFloat(double a, double b) { return a + Random() * (b - a); }
+double RandomFloat(double a, double b) {
+    return a + Random() * (b - a);
+}
 
-bool RandomBool() { return Random(2) == 0; }
+bool RandomBool() {
+    return Random(2) == 0;
+}
 
 // --- text and numbers -------------------------------------------------------------
 
@@ -167,11 +188,15 @@ double StrToFloatComma(const std::string& s) {
     return value;
 }
 
-TRect FlipRectHorz(const TRect& r) { return TRect{r.Right, r.Top, r.Left, r.Bottom}; }
+TRect FlipRectHorz(const TRect& r) {
+    return TRect{r.Right, r.Top, r.Left, r.Bottom};
+}
 
 // --- errors, assertions and Direct3D results --------------------------------------
 
-void RaiseError(const std::string& msg) { throw EError(msg); }
+void RaiseError(const std::string& msg) {
+    throw EError(msg);
+}
 
 namespace {
 std::atomic<int32_t> LastD3DResult{0};
@@ -194,14 +219,18 @@ __attribute__((noinline)) void AssertFailed(const char* msg, const char* file, i
     AssertHandler(msg ? msg : "Assertion failure", module, line, address);
 }
 
-int32_t D3DLastError() { return LastD3DResult.load(); }
+int32_t D3DLastError() {
+    return LastD3DResult.load();
+}
 
 bool D3DCheck(int32_t result) {
     LastD3DResult.store(result);
     return result == 0;
 }
 
-std::string D3DLastErrorStr() { return std::to_string(D3DLastError()); }
+std::string D3DLastErrorStr() {
+    return std::to_string(D3DLastError());
+}
 
 // --- global lock --------------------------------------------------------------------
 
@@ -213,8 +242,58 @@ std::recursive_mutex& TheGlobalLock() {
 }
 } // namespace
 
-void EnterGlobalLock() { TheGlobalLock().lock(); }
-void LeaveGlobalLock() { TheGlobalLock().unlock(); }
+void EnterGlobalLock() {
+    TheGlobalLock().lock();
+}
+void LeaveGlobalLock() {
+    TheGlobalLock().unlock();
+}
+
+// --- surfaces for the texture uploads -----------------------------------------------
+
+void CreateDXRSurface1(SoftTexture& Texture, const TRect* Rect, Surface& Surf, uint32_t Flags) {
+    SurfaceDesc desc;
+    TOLVANE_ASSERT(D3DCheck(Texture.GetLevelDesc(0, desc)));
+    Surface s;
+    switch (desc.Format) {
+    case PixelFormat::A8R8G8B8:
+        s.BitsPerPixel = 32;
+        s.BlueMask = 0x000000FF;
+        s.GreenMask = 0x0000FF00;
+        s.RedMask = 0x00FF0000;
+        s.AlphaMask = 0xFF000000;
+        break;
+    case PixelFormat::A1R5G5B5:
+        s.BitsPerPixel = 16;
+        s.BlueMask = 0x001F;
+        s.GreenMask = 0x03E0;
+        s.RedMask = 0x7C00;
+        s.AlphaMask = 0x8000;
+        break;
+    default:
+        RaiseError("CreateDXRSurface1 failed");
+    }
+    LockedRect locked;
+    TOLVANE_ASSERT(D3DCheck(Texture.LockRect(0, locked, Rect, Flags)));
+    s.Width = Rect ? Rect->Width() : desc.Width;
+    s.Height = Rect ? Rect->Height() : desc.Height;
+    s.Bits = static_cast<uint8_t*>(locked.Bits);
+    s.Pitch = locked.Pitch;
+    Surf = s;
+}
+
+void MakeDXRSurface24(void* Bits, int Width, int Height, Surface& Surf) {
+    Surf = Surface{Width, Height, 24, static_cast<uint8_t*>(Bits), Width * 3, 0xFF0000, 0xFF00, 0xFF, 0};
+}
+
+void MakeDXRSurface32(void* Bits, int Width, int Height, Surface& Surf) {
+    Surf = Surface{Width,  Height, 32,        static_cast<uint8_t*>(Bits), Width * 4, 0xFF0000,
+                   0xFF00, 0xFF,   0xFF000000};
+}
+
+uint32_t SwapRB(uint32_t Color) {
+    return ((Color & 0xFF) << 16) | (Color & 0xFF00) | ((Color >> 16) & 0xFF);
+}
 
 // --- files and instances ----------------------------------------------------------
 

@@ -61,8 +61,12 @@ std::string IntToStr2(int32_t n);
 // around it allowed). A point as separator fails with EConvertError.
 double StrToFloatComma(const std::string& s);
 TRect FlipRectHorz(const TRect& r);
-inline uint32_t DWordCast(int32_t v) { return static_cast<uint32_t>(v); }
-inline uint32_t DWordCast2(int32_t v) { return static_cast<uint32_t>(v); }
+inline uint32_t DWordCast(int32_t v) {
+    return static_cast<uint32_t>(v);
+}
+inline uint32_t DWordCast2(int32_t v) {
+    return static_cast<uint32_t>(v);
+}
 
 // --- errors, assertions and Direct3D results ----------------------------------
 
@@ -121,9 +125,9 @@ void InitUtils();
 
 } // namespace UUtils
 
-#define TOLVANE_ASSERT_MSG(cond, msg)                                                                \
-    do {                                                                                             \
-        if (!(cond))                                                                                 \
-            ::UUtils::AssertFailed((msg), __FILE__, __LINE__);                                       \
+#define TOLVANE_ASSERT_MSG(cond, msg)                                                                        \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            ::UUtils::AssertFailed((msg), __FILE__, __LINE__);                                               \
     } while (0)
 #define TOLVANE_ASSERT(cond) TOLVANE_ASSERT_MSG(cond, "Assertion failure")

@@ -34,9 +34,7 @@ std::string GetDataFolder() {
 
 bool ConsoleOpen = false;
 
-void OpenConsole() {
-    ConsoleOpen = true;
-}
+void OpenConsole() { ConsoleOpen = true; }
 
 void ConsoleLog(const std::string& line) {
     if (!ConsoleOpen)
@@ -67,18 +65,10 @@ void UpdateFrameTimer() {
     LastTick = now;
 }
 
-double FrameTime() {
-    return FrameDelta;
-}
-void AddFrameTime(double& t) {
-    t = FrameDelta + t;
-}
-void SubFrameTime(double& t) {
-    t = t - FrameDelta;
-}
-void SetFrameTime(double seconds) {
-    FrameDelta = seconds;
-}
+double FrameTime() { return FrameDelta; }
+void AddFrameTime(double& t) { t = FrameDelta + t; }
+void SubFrameTime(double& t) { t = t - FrameDelta; }
+void SetFrameTime(double seconds) { FrameDelta = seconds; }
 
 // --- random values --------------------------------------------------------------
 
@@ -104,12 +94,8 @@ struct Pcg32 {
 } Generator;
 } // namespace
 
-void Randomize() {
-    Generator.Seed(Clock::HighResolutionCounter());
-}
-void SetRandSeed(uint64_t seed) {
-    Generator.Seed(seed);
-}
+void Randomize() { Generator.Seed(Clock::HighResolutionCounter()); }
+void SetRandSeed(uint64_t seed) { Generator.Seed(seed); }
 
 int Random(int n) {
     if (n <= 0)
@@ -117,17 +103,11 @@ int Random(int n) {
     return static_cast<int>((static_cast<uint64_t>(Generator.Next()) * static_cast<uint64_t>(n)) >> 32);
 }
 
-double Random() {
-    return Generator.Next() * (1.0 / 4294967296.0);
-}
+double Random() { return Generator.Next() * (1.0 / 4294967296.0); }
 
-double RandomFloat(double a, double b) {
-    return a + Random() * (b - a);
-}
+double RandomFloat(double a, double b) { return a + Random() * (b - a); }
 
-bool RandomBool() {
-    return Random(2) == 0;
-}
+bool RandomBool() { return Random(2) == 0; }
 
 // --- text and numbers -------------------------------------------------------------
 
@@ -188,15 +168,11 @@ double StrToFloatComma(const std::string& s) {
     return value;
 }
 
-TRect FlipRectHorz(const TRect& r) {
-    return TRect{r.Right, r.Top, r.Left, r.Bottom};
-}
+TRect FlipRectHorz(const TRect& r) { return TRect{r.Right, r.Top, r.Left, r.Bottom}; }
 
 // --- errors, assertions and Direct3D results --------------------------------------
 
-void RaiseError(const std::string& msg) {
-    throw EError(msg);
-}
+void RaiseError(const std::string& msg) { throw EError(msg); }
 
 namespace {
 std::atomic<int32_t> LastD3DResult{0};
@@ -219,18 +195,14 @@ __attribute__((noinline)) void AssertFailed(const char* msg, const char* file, i
     AssertHandler(msg ? msg : "Assertion failure", module, line, address);
 }
 
-int32_t D3DLastError() {
-    return LastD3DResult.load();
-}
+int32_t D3DLastError() { return LastD3DResult.load(); }
 
 bool D3DCheck(int32_t result) {
     LastD3DResult.store(result);
     return result == 0;
 }
 
-std::string D3DLastErrorStr() {
-    return std::to_string(D3DLastError());
-}
+std::string D3DLastErrorStr() { return std::to_string(D3DLastError()); }
 
 // --- global lock --------------------------------------------------------------------
 
@@ -242,12 +214,8 @@ std::recursive_mutex& TheGlobalLock() {
 }
 } // namespace
 
-void EnterGlobalLock() {
-    TheGlobalLock().lock();
-}
-void LeaveGlobalLock() {
-    TheGlobalLock().unlock();
-}
+void EnterGlobalLock() { TheGlobalLock().lock(); }
+void LeaveGlobalLock() { TheGlobalLock().unlock(); }
 
 // --- surfaces for the texture uploads -----------------------------------------------
 
@@ -287,8 +255,8 @@ void MakeDXRSurface24(void* Bits, int Width, int Height, Surface& Surf) {
 }
 
 void MakeDXRSurface32(void* Bits, int Width, int Height, Surface& Surf) {
-    Surf = Surface{Width,  Height, 32,        static_cast<uint8_t*>(Bits), Width * 4, 0xFF0000,
-                   0xFF00, 0xFF,   0xFF000000};
+    Surf = Surface{Width, Height, 32, static_cast<uint8_t*>(Bits), Width * 4,
+                   0xFF0000, 0xFF00, 0xFF, 0xFF000000};
 }
 
 uint32_t SwapRB(uint32_t Color) {

@@ -6,6 +6,7 @@
 
 #include "platform/Error.h"
 #include "platform/Surface.h"
+#include "platform/Surface.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -61,12 +62,8 @@ std::string IntToStr2(int32_t n);
 // around it allowed). A point as separator fails with EConvertError.
 double StrToFloatComma(const std::string& s);
 TRect FlipRectHorz(const TRect& r);
-inline uint32_t DWordCast(int32_t v) {
-    return static_cast<uint32_t>(v);
-}
-inline uint32_t DWordCast2(int32_t v) {
-    return static_cast<uint32_t>(v);
-}
+inline uint32_t DWordCast(int32_t v) { return static_cast<uint32_t>(v); }
+inline uint32_t DWordCast2(int32_t v) { return static_cast<uint32_t>(v); }
 
 // --- errors, assertions and Direct3D results ----------------------------------
 
@@ -120,14 +117,27 @@ void MakeDXRSurface32(void* Bits, int Width, int Height, Surface& Surf);
 // Exchanges the lowest and the third byte and clears the top byte.
 uint32_t SwapRB(uint32_t Color);
 
+// --- surfaces for the texture uploads -----------------------------------------------
+
+// Locks level 0 of Texture over Rect (the whole level when null) with Flags
+// and describes the locked memory: A8R8G8B8 or A1R5G5B5, any other format
+// raises "CreateDXRSurface1 failed". The caller unlocks.
+void CreateDXRSurface1(SoftTexture& Texture, const TRect* Rect, Surface& Surf, uint32_t Flags);
+// Packed rows of Width x 3 bytes: blue, green, red; no alpha.
+void MakeDXRSurface24(void* Bits, int Width, int Height, Surface& Surf);
+// Rows of Width x 4 bytes: blue, green, red, alpha.
+void MakeDXRSurface32(void* Bits, int Width, int Height, Surface& Surf);
+// Exchanges the lowest and the third byte and clears the top byte.
+uint32_t SwapRB(uint32_t Color);
+
 // Start-up work of the module: resets the frame clock and seeds the generator.
 void InitUtils();
 
 } // namespace UUtils
 
-#define TOLVANE_ASSERT_MSG(cond, msg)                                                                        \
-    do {                                                                                                     \
-        if (!(cond))                                                                                         \
-            ::UUtils::AssertFailed((msg), __FILE__, __LINE__);                                               \
+#define TOLVANE_ASSERT_MSG(cond, msg)                                                                \
+    do {                                                                                             \
+        if (!(cond))                                                                                 \
+            ::UUtils::AssertFailed((msg), __FILE__, __LINE__);                                       \
     } while (0)
 #define TOLVANE_ASSERT(cond) TOLVANE_ASSERT_MSG(cond, "Assertion failure")

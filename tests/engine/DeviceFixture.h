@@ -2,6 +2,7 @@
 // The global device made windowless for texture and drawing tests, with the
 // texture depth chosen by the test and a scene begun on a cleared back buffer.
 
+#include "engine/UConfig.h"
 #include "engine/UD3DDevice.h"
 #include "platform/Error.h"
 
@@ -13,7 +14,10 @@
 struct DeviceFixture {
     explicit DeviceFixture(bool use32) {
         SoftAdapter::SetSettings(SoftAdapter::Settings{});
-        TD3DDevice::SetForce16BitReader([] { return std::optional<std::string>("0"); });
+        // The device reads "Force16Bit" while it initialises; a test that
+        // has installed a configuration of its own keeps it.
+        if (!UUtils::Config)
+            UUtils::SetConfigFromText("<Tolvane Force16Bit=\"0\"/>");
         UD3DDevice::CreateD3DDevice();
         UD3DDevice::D3DDevice->Initialize(800, 600, nullptr, nullptr);
         UD3DDevice::D3DDevice->Use32BitTextures = use32;
@@ -24,7 +28,6 @@ struct DeviceFixture {
             Dev().EndScene();
         UD3DDevice::FreeD3DDevice();
         UD3DDevice::D3DDevice = nullptr;
-        TD3DDevice::SetForce16BitReader({});
     }
     DeviceFixture(const DeviceFixture&) = delete;
     DeviceFixture& operator=(const DeviceFixture&) = delete;

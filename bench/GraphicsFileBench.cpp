@@ -4,6 +4,7 @@
 // and libjpeg-turbo alone take to decode the same files. The closing lines
 // give the ratios.
 
+#include "engine/UConfig.h"
 #include "engine/UD3DDevice.h"
 #include "engine/UGraphicsFile.h"
 #include "engine/USprite.h"
@@ -268,7 +269,8 @@ int main(int argc, char** argv) {
     SoftAdapter::Settings settings;
     settings.Mode = DisplayMode{800, 600, 60, PixelFormat::X8R8G8B8};
     SoftAdapter::SetSettings(settings);
-    TD3DDevice::SetForce16BitReader([] { return std::optional<std::string>("0"); });
+    if (!UUtils::Config)
+        UUtils::SetConfigFromText("<Tolvane Force16Bit=\"0\"/>");
     UD3DDevice::CreateD3DDevice();
     UD3DDevice::D3DDevice->Initialize(800, 600, nullptr, nullptr);
 

@@ -131,11 +131,10 @@ int main(int argc, char** argv) {
     const fs::path oldCwd = fs::current_path();
     fs::current_path(dir);
     ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
-    TD3DDevice::SetForce16BitReader([] { return std::optional<std::string>("0"); });
+    UUtils::SetConfigFromText("<Tolvane Force16Bit=\"0\" Dithering=\"0\"/>");
     UD3DDevice::CreateD3DDevice();
     UD3DDevice::D3DDevice->Initialize(800, 600, nullptr, nullptr);
     UD3DDevice::D3DDevice->Use32BitTextures = true;
-    UUtils::SetConfigFromText("<Tolvane Dithering=\"0\"/>");
     USpritePool::CreateSpritePool();
 
     MakeFolder();

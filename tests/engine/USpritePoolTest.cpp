@@ -102,17 +102,15 @@ struct PoolEnv {
         }
         ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
         SoftAdapter::SetSettings(SoftAdapter::Settings{});
-        TD3DDevice::SetForce16BitReader([] { return std::optional<std::string>("0"); });
+        UUtils::SetConfigFromText("<Tolvane Force16Bit=\"0\" Dithering=\"0\"/>");
         UD3DDevice::CreateD3DDevice();
         UD3DDevice::D3DDevice->Initialize(800, 600, nullptr, nullptr);
         UD3DDevice::D3DDevice->Use32BitTextures = use32;
-        UUtils::SetConfigFromText("<Tolvane Dithering=\"0\"/>");
         USpritePool::CreateSpritePool();
     }
     ~PoolEnv() {
         USpritePool::FreeSpritePool();
         UD3DDevice::FreeD3DDevice();
-        TD3DDevice::SetForce16BitReader({});
         UUtils::FreeConfig();
         if (hadXdg)
             ::setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);

@@ -18,6 +18,7 @@ void TKey::SetSprite(const std::string& Name) {
     }
     Sequence = sequence;
     SequenceId = sequence ? sequence->Id : std::string();
+    SequenceGeneration = USpritePool::Generation();
     Width = sequence ? sequence->Width : 0;
     Height = sequence ? sequence->Height : 0;
     FrameCount = sequence ? sequence->SpriteCount() : 0;
@@ -38,6 +39,10 @@ TSequence* TKey::GetSequence() const {
         return nullptr;
     }
     UUtils::GlobalLockGuard guard;
+    const uint64_t generation = USpritePool::Generation();
+    if (Sequence && SequenceGeneration == generation)
+        return Sequence; // nothing has been freed since it was found
+    SequenceGeneration = generation;
     if (Sequence) {
         // Only pointers are compared until the sequence is known to be alive;
         // the id tells a reloaded sequence at a reused address from another.

@@ -105,4 +105,6 @@ private:
     // against the pool before it is handed out.
     mutable TSequence* Sequence = nullptr;
     mutable std::string SequenceId;
+    // The pool generation at which Sequence was last known to be alive.
+    mutable uint64_t SequenceGeneration = 0;
 };

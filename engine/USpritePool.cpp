@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <istream>
@@ -319,6 +320,7 @@ TTexturePack* TSpritePool::GetPack(const std::string& PackId, bool SystemMemory)
 
 void TSpritePool::UnloadPack(const std::string& PackId) {
     UUtils::GlobalLockGuard guard;
+    USpritePool::BumpGeneration();
     // The sequences first: their sprites give their page space back to the pack.
     std::erase_if(Sequences, [&](const TSequenceEntry& e) { return e.PackId == PackId; });
     std::erase_if(Packs, [&](const TPackEntry& e) { return e.PackId == PackId; });
@@ -408,6 +410,7 @@ void TSpritePool::SavePack(const std::string& PackId) {
 
 void TSpritePool::Clear() {
     UUtils::GlobalLockGuard guard;
+    USpritePool::BumpGeneration();
     // The sequences first: their sprites give their page space back to the packs.
     Sequences.clear();
     Packs.clear();
@@ -418,6 +421,13 @@ void TSpritePool::Clear() {
 namespace USpritePool {
 
 TSpritePool* SpritePool = nullptr;
+
+namespace {
+std::atomic<uint64_t> TheGeneration{1};
+}
+
+uint64_t Generation() { return TheGeneration.load(); }
+void BumpGeneration() { TheGeneration.fetch_add(1); }
 
 void CreateSpritePool() {
     FreeSpritePool();

@@ -14,6 +14,7 @@
 #include "engine/USprite.h"
 #include "engine/UTexturePack.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,11 @@ extern TSpritePool* SpritePool;
 
 void CreateSpritePool();
 void FreeSpritePool();
+
+// Raised (under the global lock) whenever any pool frees sequences, so that
+// a holder of a sequence pointer can tell cheaply whether it may still be alive.
+uint64_t Generation();
+void BumpGeneration();
 
 // The id of an image file: the path lower-cased (ASCII letters), without a
 // leading "graphics/", cut before its first "." (graphics/ui/MapScreen/Arrow.4.png

@@ -1,6 +1,7 @@
 #include "engine/UGraphicsFile.h"
 
 #include "engine/UConfig.h"
+#include "engine/UD3DDevice.h"
 #include "engine/UUtils.h"
 #include "platform/ImageCodecs.h"
 
@@ -213,6 +214,15 @@ std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName, boo
     else
         UUtils::RaiseError("Unsupported file format: \"" + ext + "\"");
     if (dither)
+        file->Dither();
+    return file;
+}
+
+std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName) {
+    TOLVANE_ASSERT(UD3DDevice::D3DDevice != nullptr);
+    std::unique_ptr<TGraphicsFile> file = LoadGraphicsFile(fileName, false);
+    const bool use32 = UD3DDevice::D3DDevice->Use32BitTextures;
+    if (!use32 && DitherWanted(use32, ConfiguredDithering()))
         file->Dither();
     return file;
 }

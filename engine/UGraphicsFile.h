@@ -99,9 +99,9 @@ std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName, boo
 // the root has none. The configuration must be loaded.
 std::optional<int32_t> ConfiguredDithering();
 
-// PENDING (needs TD3DDevice::Use32BitTextures from UD3DDevice):
-//   std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName) {
-//       return LoadGraphicsFile(fileName, DitherWanted(TD3DDevice::Use32BitTextures, ConfiguredDithering()));
-//   }
+// LoadGraphicsFile with the dithering the run asks for: with 16-bit texture
+// pages (the global device's Use32BitTextures false) unless the configured
+// "Dithering" is 0. The configuration is read only for 16-bit pages.
+std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName);
 
 } // namespace UGraphicsFile

@@ -4,6 +4,7 @@
 #include "platform/FileIO.h"
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
+#include "platform/SoftDevice.h"
 
 #include <atomic>
 #include <charconv>
@@ -246,6 +247,52 @@ void EnterGlobalLock() {
 }
 void LeaveGlobalLock() {
     TheGlobalLock().unlock();
+}
+
+// --- surfaces for the texture uploads -----------------------------------------------
+
+void CreateDXRSurface1(SoftTexture& Texture, const TRect* Rect, Surface& Surf, uint32_t Flags) {
+    SurfaceDesc desc;
+    TOLVANE_ASSERT(D3DCheck(Texture.GetLevelDesc(0, desc)));
+    Surface s;
+    switch (desc.Format) {
+    case PixelFormat::A8R8G8B8:
+        s.BitsPerPixel = 32;
+        s.BlueMask = 0x000000FF;
+        s.GreenMask = 0x0000FF00;
+        s.RedMask = 0x00FF0000;
+        s.AlphaMask = 0xFF000000;
+        break;
+    case PixelFormat::A1R5G5B5:
+        s.BitsPerPixel = 16;
+        s.BlueMask = 0x001F;
+        s.GreenMask = 0x03E0;
+        s.RedMask = 0x7C00;
+        s.AlphaMask = 0x8000;
+        break;
+    default:
+        RaiseError("CreateDXRSurface1 failed");
+    }
+    LockedRect locked;
+    TOLVANE_ASSERT(D3DCheck(Texture.LockRect(0, locked, Rect, Flags)));
+    s.Width = Rect ? Rect->Width() : desc.Width;
+    s.Height = Rect ? Rect->Height() : desc.Height;
+    s.Bits = static_cast<uint8_t*>(locked.Bits);
+    s.Pitch = locked.Pitch;
+    Surf = s;
+}
+
+void MakeDXRSurface24(void* Bits, int Width, int Height, Surface& Surf) {
+    Surf = Surface{Width, Height, 24, static_cast<uint8_t*>(Bits), Width * 3, 0xFF0000, 0xFF00, 0xFF, 0};
+}
+
+void MakeDXRSurface32(void* Bits, int Width, int Height, Surface& Surf) {
+    Surf = Surface{Width, Height, 32, static_cast<uint8_t*>(Bits), Width * 4,
+                   0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+}
+
+uint32_t SwapRB(uint32_t Color) {
+    return ((Color & 0xFF) << 16) | (Color & 0xFF00) | ((Color >> 16) & 0xFF);
 }
 
 // --- files and instances ----------------------------------------------------------

@@ -1,8 +1,13 @@
-// Decoding a folder of PNG, GIF and JPEG files into frames, against what
-// libpng, giflib and libjpeg-turbo alone take to decode the same files. The
-// closing line gives the ratio of the two.
+// Decoding a folder of PNG, GIF and JPEG files into frames, and decoding them
+// and packing the frames onto texture pages as sequences (32-bit pages, and
+// 16-bit pages with dithering and two-pass masks), against what libpng, giflib
+// and libjpeg-turbo alone take to decode the same files. The closing lines
+// give the ratios.
 
+#include "engine/UD3DDevice.h"
 #include "engine/UGraphicsFile.h"
+#include "engine/USprite.h"
+#include "engine/UTexturePack.h"
 #include "tests/engine/ImageWriters.h"
 
 #include <benchmark/benchmark.h>
@@ -207,8 +212,28 @@ void BM_LoadIntoFrames(benchmark::State& state) {
     }
 }
 
+// What building a bundle does per file: load it, then cut its frames into
+// tiles on the pages of one pack.
+void BM_LoadAndPack(benchmark::State& state) {
+    const bool use32 = state.range(0) == 32;
+    UD3DDevice::D3DDevice->Use32BitTextures = use32;
+    int pages = 0;
+    for (auto _ : state) {
+        TTexturePack pack(true);
+        std::vector<std::unique_ptr<TSequence>> sequences;
+        for (const std::string& path : Files) {
+            auto file = UGraphicsFile::LoadGraphicsFile(path, !use32);
+            sequences.push_back(std::make_unique<TSequence>(*file, nullptr, pack));
+        }
+        pages = pack.PageCount();
+        sequences.clear();
+    }
+    state.counters["pages"] = pages;
+}
+
 BENCHMARK(BM_LibrariesAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadIntoFrames)->Arg(0)->Arg(1)->ArgName("dither")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndPack)->Arg(32)->Arg(16)->ArgName("depth")->Unit(benchmark::kMillisecond);
 
 // Keeps the real time of every run so that the ratio can close the report.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -239,6 +264,14 @@ int main(int argc, char** argv) {
         "4 JPEG)\n",
         Files.size(), bytes);
 
+    // A windowless device for the pages.
+    SoftAdapter::Settings settings;
+    settings.Mode = DisplayMode{800, 600, 60, PixelFormat::X8R8G8B8};
+    SoftAdapter::SetSettings(settings);
+    TD3DDevice::SetForce16BitReader([] { return std::optional<std::string>("0"); });
+    UD3DDevice::CreateD3DDevice();
+    UD3DDevice::D3DDevice->Initialize(800, 600, nullptr, nullptr);
+
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto raw = reporter.Times.find("BM_LibrariesAlone");
@@ -251,6 +284,13 @@ int main(int argc, char** argv) {
         if (dithered != reporter.Times.end())
             std::printf("ratio: with dithering %.2f x the libraries alone\n", dithered->second / raw->second);
     }
+    for (const char* depth : {"32", "16"}) {
+        const auto packed = reporter.Times.find(std::string("BM_LoadAndPack/depth:") + depth);
+        if (raw != reporter.Times.end() && raw->second > 0 && packed != reporter.Times.end())
+            std::printf("ratio: decoding and packing onto %s-bit pages takes %.2f x the libraries alone\n",
+                        depth, packed->second / raw->second);
+    }
+    UD3DDevice::FreeD3DDevice();
     benchmark::Shutdown();
     fs::remove_all(dir);
     return 0;

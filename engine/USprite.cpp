@@ -128,13 +128,12 @@ void TSprite::Upload32(const TBitmap32& Image, const TBitmap32* MaskBitmap) {
             const uint32_t* s = Image.Row(t.SrcRect.Top + y) + t.SrcRect.Left;
             const uint32_t* m = MaskBitmap ? MaskBitmap->Row(t.SrcRect.Top + y) + t.SrcRect.Left : nullptr;
             auto* d = reinterpret_cast<uint8_t*>(locked.Bits) + static_cast<ptrdiff_t>(y) * locked.Pitch;
+            // Texels are 0xAARRGGBB words, stored little-endian as blue, green, red, alpha.
             for (int x = 0; x < w; ++x, d += 4) {
                 const uint32_t p = s[x];
-                const uint8_t a = IsMagenta32(p) ? 0 : m ? Red32(m[x]) : 255;
-                d[0] = Blue32(p);
-                d[1] = Green32(p);
-                d[2] = Red32(p);
-                d[3] = a;
+                const uint32_t a = IsMagenta32(p) ? 0 : m ? Red32(m[x]) : 255;
+                const uint32_t texel = (a << 24) | (p & RGBMask32);
+                std::memcpy(d, &texel, 4);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/Surface.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -111,6 +112,21 @@ void FillRaw(const Surface& s, const TRect* rect, uint32_t pixel) {
     if (!Clip(s, x, y, w, h, sx, sy))
         return;
     const int bytes = s.BitsPerPixel / 8;
+    if (bytes == 2 || bytes == 4) {
+        // Whole rows at a time: the same bytes pixel after pixel.
+        uint8_t one[4];
+        StoreRaw(one, bytes, pixel);
+        for (int j = 0; j < h; ++j) {
+            uint8_t* p = At(s, x, y + j);
+            if (bytes == 2 && one[0] == one[1]) {
+                std::memset(p, one[0], static_cast<size_t>(w) * 2);
+                continue;
+            }
+            for (int i = 0; i < w; ++i, p += bytes)
+                std::memcpy(p, one, static_cast<size_t>(bytes));
+        }
+        return;
+    }
     for (int j = 0; j < h; ++j) {
         uint8_t* p = At(s, x, y + j);
         for (int i = 0; i < w; ++i, p += bytes)
@@ -172,6 +188,30 @@ void Multiply(const Surface& dst, int dx, int dy, const Surface& mask, int mx, i
         return;
     dx += cx;
     dy += cy;
+    if (IsA1R5G5B5(dst) && IsA1R5G5B5(mask)) {
+        // Five-bit channels: the products of every pair, widened, multiplied and narrowed.
+        static const auto products = [] {
+            std::array<std::array<uint8_t, 32>, 32> t{};
+            for (uint32_t m = 0; m < 32; ++m)
+                for (uint32_t c = 0; c < 32; ++c)
+                    t[m][c] =
+                        static_cast<uint8_t>(((((m << 3) | (m >> 2)) * ((c << 3) | (c >> 2))) >> 8) >> 3);
+            return t;
+        }();
+        for (int j = 0; j < h; ++j) {
+            uint8_t* d = At(dst, dx, dy + j);
+            const uint8_t* m = At(mask, mx, my + j);
+            for (int i = 0; i < w; ++i, d += 2, m += 2) {
+                const uint32_t own = d[0] | (d[1] << 8), mk = m[0] | (m[1] << 8);
+                const uint32_t v =
+                    (mk & 0x8000u) | (uint32_t{products[(mk >> 10) & 31][(own >> 10) & 31]} << 10) |
+                    (uint32_t{products[(mk >> 5) & 31][(own >> 5) & 31]} << 5) | products[mk & 31][own & 31];
+                d[0] = static_cast<uint8_t>(v);
+                d[1] = static_cast<uint8_t>(v >> 8);
+            }
+        }
+        return;
+    }
     const Format fd(dst), fm(mask);
     for (int j = 0; j < h; ++j) {
         uint8_t* d = At(dst, dx, dy + j);

@@ -1,0 +1,44 @@
+#pragma once
+// The global device made windowless for texture and drawing tests, with the
+// texture depth chosen by the test and a scene begun on a cleared back buffer.
+
+#include "engine/UD3DDevice.h"
+#include "platform/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+struct DeviceFixture {
+    explicit DeviceFixture(bool use32) {
+        SoftAdapter::SetSettings(SoftAdapter::Settings{});
+        TD3DDevice::SetForce16BitReader([] { return std::optional<std::string>("0"); });
+        UD3DDevice::CreateD3DDevice();
+        UD3DDevice::D3DDevice->Initialize(800, 600, nullptr, nullptr);
+        UD3DDevice::D3DDevice->Use32BitTextures = use32;
+        Dev().BeginScene();
+    }
+    ~DeviceFixture() {
+        if (Dev().InScene())
+            Dev().EndScene();
+        UD3DDevice::FreeD3DDevice();
+        UD3DDevice::D3DDevice = nullptr;
+        TD3DDevice::SetForce16BitReader({});
+    }
+    DeviceFixture(const DeviceFixture&) = delete;
+    DeviceFixture& operator=(const DeviceFixture&) = delete;
+
+    static SoftDevice& Dev() { return *UD3DDevice::D3DDevice->Device; }
+    static void ClearTo(uint32_t rgb) { Dev().Clear(ClearTarget, rgb, 1.0f, 0); }
+    static uint32_t Pixel(int x, int y) { return Dev().Pixel(x, y) & 0x00FFFFFF; }
+};
+
+inline std::string ErrorText(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EError& e) {
+        return e.what();
+    }
+    return "(no failure)";
+}

@@ -1,7 +1,9 @@
 #include "engine/UParticleExplosion.h"
 
+#include "engine/UAnimation.h"
 #include "engine/UConfig.h"
 #include "engine/UD3DDevice.h"
+#include "engine/UKey.h"
 #include "engine/USprite.h"
 #include "engine/UUtils.h"
 #include "platform/SoftDevice.h"
@@ -156,6 +158,14 @@ void TParticleExplosion::ExplodeFrame(const TSprite& Frame, double X, double Y) 
             Particles.push_back(p);
         }
     }
+}
+
+void TParticleExplosion::ExplodeAnimation(TAnimation& Anim) {
+    const TKey& key = Anim.GetCurrent();
+    const TSequence* sequence = key.GetSequence();
+    if (!sequence || sequence->SpriteCount() < 1)
+        return;
+    ExplodeFrame(*sequence->GetSprite(key.CurrentFrameIndex()), key.X - key.AnchorX(), key.Y - key.AnchorY());
 }
 
 void TParticleExplosion::Firework(uint32_t Colour, double X, double Y) {

@@ -1,8 +1,12 @@
 #include "engine/UParticleExplosion.h"
 
 #include "DrawFixtures.h"
+#include "ImageWriters.h"
+#include "engine/UAnimation.h"
 #include "engine/UConfig.h"
+#include "engine/UKey.h"
 #include "engine/USprite.h"
+#include "engine/USpritePool.h"
 #include "engine/UTexturePack.h"
 #include "engine/UUtils.h"
 #include "platform/Bitmap32.h"
@@ -190,6 +194,56 @@ TEST(ParticleFrameBurst, ATransparentFrameFinishesAtTheFirstDrawWithoutDrawing) 
     EXPECT_NO_THROW(e.Draw());
     EXPECT_TRUE(e.Finished);
     EXPECT_NO_THROW(e.Draw());
+}
+
+TEST(ParticleAnimationBurst, BurstsTheFrameOfTheCurrentKeyAtItsPositionLessTheAnchor) {
+    WorkingFolder folder;
+    Burst b;
+    GlobalPool pool;
+    // Two 4 x 2 frames: the first all red, the second with one green pixel at (3, 1).
+    std::vector<uint32_t> strip(16, 0xFFFF00FF);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            strip[static_cast<size_t>(y * 8 + x)] = 0xFFFF0000;
+    strip[1 * 8 + 4 + 3] = 0xFF00FF00;
+    std::filesystem::create_directories("graphics/fx");
+    ImageWriters::WritePngRGBA("graphics/fx/blob.2.png", 8, 2, strip);
+    pool->ProcessFolder("fx", "base", false);
+    ASSERT_EQ(pool->GetSequence("fx/blob")->SpriteCount(), 2);
+
+    TAnimation anim;
+    TKey* k1 = anim.AddKey(0);
+    k1->SetSprite("fx/blob");
+    k1->Anchor = akCentre; // offsets (2, 1)
+    k1->Frame = 1;
+    k1->FrameSpeed = 0;
+    k1->Scale = 3;           // not applied
+    k1->FacingRight = false; // nor the mirroring
+    TKey* k2 = anim.AddKey(2);
+    k2->X = 100;
+    k2->Y = 50;
+    anim.Time = 1; // halfway: (50, 25)
+    TParticleExplosion e;
+    e.ExplodeAnimation(anim);
+    ASSERT_EQ(e.Particles.size(), 1u);
+    EXPECT_EQ(e.Particles[0].X, 50 - 2 + 3);
+    EXPECT_EQ(e.Particles[0].Y, 25 - 1 + 1);
+    EXPECT_EQ(e.Particles[0].Colour, UParticleExplosion::TintPixel(0xFF00FF00));
+
+    anim.Time = 2; // finished: the last key, now showing frame 0
+    k2->Frame = 0;
+    e.ExplodeAnimation(anim);
+    EXPECT_EQ(e.Particles.size(), 8u);
+    EXPECT_EQ(e.Particles[0].X, 98);
+    EXPECT_EQ(e.Particles[0].Y, 49);
+
+    // Without a sprite nothing happens.
+    TAnimation bare;
+    e.ExplodeAnimation(bare);
+    EXPECT_EQ(e.Particles.size(), 8u);
+    TParticleExplosion idle;
+    idle.ExplodeAnimation(bare);
+    EXPECT_TRUE(idle.Finished);
 }
 
 TEST(ParticleDraw, ALiveParticleIsDrawnAndAFailedDrawIsAnAssertionOfTheModule) {

@@ -11,6 +11,7 @@
 #include "engine/UWaveWriter.h"
 #include "platform/Clock.h"
 
+#include "DeviceFixture.h"
 #include "SoundFixtures.h"
 
 #include <gtest/gtest.h>
@@ -583,26 +584,17 @@ constexpr uint32_t Grey = 0x404040;
 class AnimationDrawing : public testing::Test {
 protected:
     AnimationDrawing() {
-        SoftAdapter::SetSettings(SoftAdapter::Settings{});
-        TD3DDevice::SetForce16BitReader([] { return std::optional<std::string>("0"); });
-        UD3DDevice::CreateD3DDevice();
-        UD3DDevice::D3DDevice->Initialize(800, 600, nullptr, nullptr);
-        UD3DDevice::D3DDevice->Use32BitTextures = true;
         USpritePool::CreateSpritePool();
         AddSequence("test", "t/box", 4, 3, {Red, Green});
         AddSequence("test", "t/wide", 10, 2, {Green, Green, Green});
-        Dev().BeginScene();
-        Dev().Clear(ClearTarget, Grey, 1.0f, 0);
+        ClearScreen();
     }
     ~AnimationDrawing() override {
-        if (Dev().InScene())
-            Dev().EndScene();
         USpritePool::FreeSpritePool();
-        UD3DDevice::FreeD3DDevice();
-        TD3DDevice::SetForce16BitReader({});
         UUtils::SetFrameTime(0);
     }
 
+    DeviceFixture Device{true}; // 32-bit pages, a scene begun
     static TSequence* AddSequence(const std::string& pack, const std::string& id, int w, int h,
                                   const std::vector<uint32_t>& colours) {
         TSpritePool& pool = *USpritePool::SpritePool;
@@ -613,9 +605,8 @@ protected:
         pool.Sequences.push_back(TSequenceEntry{pack, std::move(s)});
         return raw;
     }
-    static SoftDevice& Dev() { return *UD3DDevice::D3DDevice->Device; }
-    static uint32_t Pixel(int x, int y) { return Dev().Pixel(x, y) & 0xFFFFFF; }
-    static void ClearScreen() { Dev().Clear(ClearTarget, Grey, 1.0f, 0); }
+    static uint32_t Pixel(int x, int y) { return DeviceFixture::Pixel(x, y); }
+    static void ClearScreen() { DeviceFixture::ClearTo(Grey); }
     // The columns of row y from x0 to x1 as letters: R, G, B or . for the background.
     static std::string Row(int y, int x0, int x1) {
         std::string s;

@@ -6,7 +6,6 @@
 
 #include "platform/Error.h"
 #include "platform/Surface.h"
-#include "platform/Surface.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -107,19 +106,6 @@ void CopyFilesFromList(const std::string& listFile);
 std::vector<std::string> SplitCopyListLine(const std::string& line);
 // False when another process holds the instance named name.
 bool IsFirstInstance(const std::string& name);
-
-// --- surfaces for the texture uploads -----------------------------------------------
-
-// Locks level 0 of Texture over Rect (the whole level when null) with Flags
-// and describes the locked memory: A8R8G8B8 or A1R5G5B5, any other format
-// raises "CreateDXRSurface1 failed". The caller unlocks.
-void CreateDXRSurface1(SoftTexture& Texture, const TRect* Rect, Surface& Surf, uint32_t Flags);
-// Packed rows of Width x 3 bytes: blue, green, red; no alpha.
-void MakeDXRSurface24(void* Bits, int Width, int Height, Surface& Surf);
-// Rows of Width x 4 bytes: blue, green, red, alpha.
-void MakeDXRSurface32(void* Bits, int Width, int Height, Surface& Surf);
-// Exchanges the lowest and the third byte and clears the top byte.
-uint32_t SwapRB(uint32_t Color);
 
 // --- surfaces for the texture uploads -----------------------------------------------
 

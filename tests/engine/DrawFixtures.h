@@ -4,7 +4,7 @@
 // buffer, a scratch working folder that is the current directory while it
 // lives, and the global sprite pool.
 
-#include "engine/UD3DDevice.h"
+#include "tests/engine/DeviceFixture.h"
 #include "engine/USpritePool.h"
 #include "platform/Error.h"
 
@@ -13,33 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <optional>
 #include <string>
 
-struct WindowlessDevice {
-    explicit WindowlessDevice(bool use32) {
-        SoftAdapter::SetSettings(SoftAdapter::Settings{});
-        TD3DDevice::SetForce16BitReader([] { return std::optional<std::string>("0"); });
-        UD3DDevice::CreateD3DDevice();
-        UD3DDevice::D3DDevice->Initialize(800, 600, nullptr, nullptr);
-        UD3DDevice::D3DDevice->Use32BitTextures = use32;
-        Dev().Clear(ClearTarget, 0, 1.0f, 0);
-        Dev().BeginScene();
-    }
-    ~WindowlessDevice() {
-        if (Dev().InScene())
-            Dev().EndScene();
-        UD3DDevice::FreeD3DDevice();
-        UD3DDevice::D3DDevice = nullptr;
-        TD3DDevice::SetForce16BitReader({});
-    }
-    WindowlessDevice(const WindowlessDevice&) = delete;
-    WindowlessDevice& operator=(const WindowlessDevice&) = delete;
-
-    static SoftDevice& Dev() { return *UD3DDevice::D3DDevice->Device; }
-    static uint32_t Pixel(int x, int y) { return Dev().Pixel(x, y) & 0x00FFFFFF; }
-};
+// The windowless device of the drawing tests.
+using WindowlessDevice = DeviceFixture;
 
 // The global sprite pool, freed with the fixture.
 struct GlobalPool {
@@ -73,13 +50,3 @@ struct WorkingFolder {
         std::ofstream(Dir / relative, std::ios::binary) << text;
     }
 };
-
-// The message of the EError f raises, or "(no failure)".
-inline std::string FailureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EError& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}

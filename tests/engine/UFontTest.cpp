@@ -54,10 +54,10 @@ TEST(FontDescription, ParsesTheTableOfCases) {
         if (failure.empty()) {
             EXPECT_EQ(UFont::ParseDescription(c.Text, Des), c.Glyphs);
         } else if (failure == "odd") {
-            EXPECT_EQ(FailureOf([&] { UFont::ParseDescription(c.Text, Des); }), "TFont.Create failed");
+            EXPECT_EQ(ErrorText([&] { UFont::ParseDescription(c.Text, Des); }), "TFont.Create failed");
         } else {
             EXPECT_THROW(UFont::ParseDescription(c.Text, Des), EInOutError);
-            EXPECT_NE(FailureOf([&] { UFont::ParseDescription(c.Text, Des); }).find(Des), std::string::npos);
+            EXPECT_NE(ErrorText([&] { UFont::ParseDescription(c.Text, Des); }).find(Des), std::string::npos);
         }
     }
 }
@@ -138,13 +138,13 @@ TEST(Font, MeasuresTexts) {
 TEST(Font, AMissingGlyphFailsWithTheFontAndTheCodeAfterDrawingTheGlyphsBeforeIt) {
     FontFolder f;
     TFont font("test");
-    EXPECT_EQ(FailureOf([&] { font.TextOut("A B", 100, 50); }), "FindGlyph failed (Font: test, Code: 32)");
+    EXPECT_EQ(ErrorText([&] { font.TextOut("A B", 100, 50); }), "FindGlyph failed (Font: test, Code: 32)");
     EXPECT_EQ(f.Row(50, 100, 111), f.Runs({{10, Red}, {1, 0}}));
     int w = 0, h = 0;
-    EXPECT_EQ(FailureOf([&] { font.TextExtent("AB\xE9", w, h); }),
+    EXPECT_EQ(ErrorText([&] { font.TextExtent("AB\xE9", w, h); }),
               "FindGlyph failed (Font: test, Code: 233)");
     TGlyph g;
-    EXPECT_EQ(FailureOf([&] { font.FindGlyph('a', g); }), "FindGlyph failed (Font: test, Code: 97)");
+    EXPECT_EQ(ErrorText([&] { font.FindGlyph('a', g); }), "FindGlyph failed (Font: test, Code: 97)");
 }
 
 TEST(Font, ReadsItsDescriptionAtEveryConstructionAndFailsAsItsPartsDo) {
@@ -152,13 +152,13 @@ TEST(Font, ReadsItsDescriptionAtEveryConstructionAndFailsAsItsPartsDo) {
     f.Folder.Write(Des, "4 65");
     EXPECT_EQ(TFont("test").Glyphs, (std::vector<TGlyph>{{65, 0, 4}}));
     f.Folder.Write(Des, "4 6 65");
-    EXPECT_EQ(FailureOf([] { TFont("test"); }), "TFont.Create failed");
+    EXPECT_EQ(ErrorText([] { TFont("test"); }), "TFont.Create failed");
     f.Folder.Write(Des, "4 six");
     EXPECT_THROW(TFont("test"), EInOutError);
     std::filesystem::remove(Des);
     EXPECT_THROW(TFont("test"), EInOutError);
     // The strip is looked up first.
-    EXPECT_EQ(FailureOf([] { TFont("nofont"); }), "Sequence 'fonts/nofont' not loaded");
+    EXPECT_EQ(ErrorText([] { TFont("nofont"); }), "Sequence 'fonts/nofont' not loaded");
 }
 
 TEST(Font, EveryDemoFontConstructsAndFitsOnItsStrip) {

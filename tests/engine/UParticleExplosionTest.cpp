@@ -251,7 +251,7 @@ TEST(ParticleDraw, ALiveParticleIsDrawnAndAFailedDrawIsAnAssertionOfTheModule) {
     TParticleExplosion e;
     e.Firework(0xFFFFFFFF, 100, 100);
     b.Device.Dev().EndScene();
-    const std::string failure = FailureOf([&] { e.Draw(); });
+    const std::string failure = ErrorText([&] { e.Draw(); });
     EXPECT_EQ(failure.rfind("Assertion failure (UParticleExplosion, line ", 0), 0u) << failure;
 }
 

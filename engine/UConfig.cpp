@@ -50,10 +50,15 @@ std::string TXMLVariant::AsString() const {
 bool TXMLVariant::AsBoolean() const {
     if (FNull)
         RaiseNullConversion("Boolean");
-    if (FText == "1" || EqualsIgnoreCase(FText, "true"))
+    if (EqualsIgnoreCase(FText, "true"))
         return true;
-    if (FText == "0" || EqualsIgnoreCase(FText, "false"))
+    if (EqualsIgnoreCase(FText, "false"))
         return false;
+    // A number is a flag too: any value but 0 is true.
+    try {
+        return UUtils::StrToFloatComma(FText) != 0;
+    } catch (const EConvertError&) {
+    }
     throw EConvertError("'" + FText + "' is not a valid boolean value");
 }
 

@@ -165,7 +165,9 @@ std::unique_ptr<TRectAllocator> TRectAllocator::CreateFromReader(TReader& Reader
     a->Height = Reader.ReadInteger();
     a->StartRow = Reader.ReadInteger();
     a->Granularity = Reader.ReadInteger();
-    if (a->Width <= 0 || a->Height <= 0 || a->Granularity <= 0 || a->StartRow < 0)
+    // A granularity beyond the page would make the rounded sizes overflow.
+    if (a->Width <= 0 || a->Height <= 0 || a->Granularity <= 0 || a->Granularity > a->Width ||
+        a->Granularity > a->Height || a->StartRow < 0)
         InvalidValue();
     // Strictly ascending boundaries from 0 bound the counts by the page size,
     // so nothing larger than the page's grid is ever allocated.

@@ -45,6 +45,14 @@ int32_t MusicTimeFromSeconds(double Seconds) {
     return static_cast<int32_t>(t);
 }
 
+int64_t MillisecondsFromSeconds(double Seconds) {
+    const double ms = std::nearbyint(Seconds * 1000);
+    // Beyond a few hundred years of delay nothing is meaningful; NaN fails too.
+    if (!(std::fabs(ms) <= 1e13))
+        UUtils::RaiseError("Invalid floating point operation");
+    return static_cast<int64_t>(ms);
+}
+
 int64_t FramesFromMilliseconds(int64_t Ms) {
     return static_cast<int64_t>(std::nearbyint(static_cast<double>(Ms) * Mixer::SampleRate / 1000.0));
 }
@@ -163,7 +171,7 @@ void TSound::PlayDelayed(double Delay) {
     LastPlayTick = now;
     Played = true;
     const int64_t start =
-        Performance->Position() + FramesFromMilliseconds(static_cast<int64_t>(std::nearbyint(Delay * 1000)));
+        Performance->Position() + FramesFromMilliseconds(MillisecondsFromSeconds(Delay));
     if (Performance->Play(SegmentId, AudioPath, start) == MixerTimePast)
         Performance->Play(SegmentId, AudioPath, Mixer::AsSoonAsPossible);
 }
@@ -171,7 +179,7 @@ void TSound::PlayDelayed(double Delay) {
 void TSound::Fade(bool FadeIn, double Delay, double Duration) {
     if (!Enabled)
         return;
-    const int64_t ms = static_cast<int64_t>(std::nearbyint(Delay * 1000)) + 15;
+    const int64_t ms = MillisecondsFromSeconds(Delay) + 15;
     const int64_t start = Performance->Position() + FramesFromMilliseconds(ms);
     const int64_t duration = FramesFromMusicTime(MusicTimeFromSeconds(Duration));
     CheckDMusic(Performance->FadePath(AudioPath, start, duration, FadeIn ? Mixer::MaxController : 0.0));
@@ -357,7 +365,11 @@ void TSoundEngine::ConvertOggToWav(const std::string& OggPath, const std::string
     format.Size = 0;
 
     const ogg_int64_t total = ov_pcm_total(&decoder.File, -1);
-    const size_t expected = total > 0 ? static_cast<size_t>(total) * format.BlockAlign : 0;
+    // The length the stream claims is only a hint for the buffer: a damaged
+    // file may claim anything.
+    constexpr ogg_int64_t MaxHintFrames = ogg_int64_t{44100} * 60 * 10;
+    const size_t expected =
+        total > 0 ? static_cast<size_t>(std::min(total, MaxHintFrames)) * format.BlockAlign : 0;
     TWaveWriter writer(WavName, format, expected);
 
     const bool scale = std::fabs(Volume - 1) > 0.00001;

@@ -75,8 +75,10 @@ public:
     void GetCachedWav(const std::string& Path, std::string& WavName, double Volume);
     static void ConvertOggToWav(const std::string& OggPath, const std::string& WavName, double Volume);
 
-    std::unique_ptr<AudioOutput> DirectMusic; // none while disabled or offline
+    // The mixer is declared first so that the output pulling from it always
+    // ends before it does.
     std::unique_ptr<Mixer> Performance;
+    std::unique_ptr<AudioOutput> DirectMusic; // none while disabled or offline
     Mixer::PathId DefaultAudioPath = 0; // shared by every effect; 0 while disabled
     std::vector<TSoundEntry> Sounds;
     bool Enabled = false;

@@ -108,9 +108,15 @@ TSprite::~TSprite() {
 }
 
 void TSprite::AllocateTiles() {
-    Tiles = CutTiles(Width, Height);
-    for (TSpriteTile& t : Tiles)
+    // A tile joins Tiles only once it has its place, so a failure part-way
+    // gives back exactly what was taken.
+    std::vector<TSpriteTile> cut = CutTiles(Width, Height);
+    Tiles.clear();
+    Tiles.reserve(cut.size());
+    for (TSpriteTile& t : cut) {
         Pack->Allocate(t.SrcRect.Width(), t.SrcRect.Height(), t.TexRect, t.Page);
+        Tiles.push_back(t);
+    }
 }
 
 void TSprite::Upload32(const TBitmap32& Image, const TBitmap32* MaskBitmap) {

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/SoftDevice.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -302,13 +303,13 @@ void CopyFile(const std::string& src, const std::string& dst) {
     std::string data;
     try {
         data = FileIO::ReadWholeFile(src);
-    } catch (const EInOutError& e) {
-        RaiseError(failure + " (" + e.what() + ")");
+    } catch (const EInOutError&) {
+        RaiseError(failure);
     }
     try {
         FileIO::WriteFileAtomic(dst, data);
-    } catch (const EInOutError& e) {
-        RaiseError(failure + " (" + e.what() + ")");
+    } catch (const EInOutError&) {
+        RaiseError(failure);
     }
 }
 
@@ -319,7 +320,8 @@ void CopyFile(const std::string& src, const std::string& dst) {
 std::vector<std::string> SplitCopyListLine(const std::string& line) {
     std::vector<std::string> fields;
     auto isBlank = [](char c) { return c >= 1 && c <= ' '; };
-    size_t p = 0, n = line.size();
+    // The line ends at a NUL byte, as a C string would.
+    size_t p = 0, n = std::min(line.size(), line.find('\0'));
     while (p < n && isBlank(line[p]))
         ++p;
     while (p < n) {
@@ -339,7 +341,7 @@ std::vector<std::string> SplitCopyListLine(const std::string& line) {
                 field += line[p++];
             }
         } else {
-            while (p < n && !isBlank(line[p]) && line[p] != ',' && line[p] != '\0')
+            while (p < n && !isBlank(line[p]) && line[p] != ',')
                 field += line[p++];
         }
         fields.push_back(field);

@@ -212,7 +212,13 @@ void TWriter::WriteString(const std::string& S) {
 }
 
 void TWriter::WriteChar(char Ch) {
-    WriteString(std::string(1, Ch));
+    // A character is one byte of the single-byte character set (Latin-1); one
+    // above 127 is written in its two-byte UTF-8 form.
+    const auto c = static_cast<unsigned char>(Ch);
+    if (c < 0x80)
+        WriteString(std::string(1, Ch));
+    else
+        WriteString(std::string{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))});
 }
 
 void TWriter::WriteFloat(double X) {
@@ -322,9 +328,14 @@ std::string TReader::ReadString() {
 
 char TReader::ReadChar() {
     const std::string s = ReadString();
-    if (s.size() != 1)
-        InvalidValue();
-    return s[0];
+    if (s.size() == 1)
+        return s[0];
+    // One Latin-1 character in its two-byte UTF-8 form.
+    const auto b0 = static_cast<unsigned char>(s.size() == 2 ? s[0] : 0);
+    const auto b1 = static_cast<unsigned char>(s.size() == 2 ? s[1] : 0);
+    if ((b0 == 0xC2 || b0 == 0xC3) && (b1 & 0xC0) == 0x80)
+        return static_cast<char>(((b0 & 0x03) << 6) | (b1 & 0x3F));
+    InvalidValue();
 }
 
 double TReader::ReadFloat() {

@@ -224,8 +224,8 @@ TEST(UConfig, VariantConversions) {
     struct Flag {
         const char* text;
         int value; // -1: fails
-    } flags[] = {{"1", 1},    {"0", 0},  {"true", 1}, {"TRUE", 1}, {"False", 0},
-                 {"yes", -1}, {"2", -1}, {"", -1},    {" 1", -1}};
+    } flags[] = {{"1", 1},  {"0", 0},  {"true", 1},  {"TRUE", 1}, {"False", 0}, {"2", 1},
+                 {" 1", 1}, {"-1", 1}, {"0,0", 0},   {"yes", -1}, {"", -1},     {"1.5", -1}};
     for (const Flag& f : flags) {
         if (f.value < 0) {
             EXPECT_THROW(TXMLVariant(f.text).AsBoolean(), EConvertError) << f.text;

@@ -245,6 +245,7 @@ TEST(TRectAllocator, MalformedStoredFormsAreRejected) {
     const std::function<void(Record&)> bad[] = {
         [](Record& r) { r.granularity = 0; },
         [](Record& r) { r.granularity = -4; },
+        [](Record& r) { r.granularity = 0x7FFFFFF0; }, // rounded sizes would overflow
         [](Record& r) { r.width = 0; },
         [](Record& r) { r.startRow = -1; },
         [](Record& r) { r.startRow = 2; }, // beyond the last row inside the page

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -318,6 +320,14 @@ TEST_F(SoundEngine, DelayedPlayStopAndGroupsOnTheMixerClock) {
     UUtils::FreeConfig();
     EXPECT_EQ(m.PathVolume(engine.DefaultAudioPath), 0);
     EXPECT_EQ(m.PathVolume(music->AudioPath), 0);
+
+    // A delay that is no usable time fails instead of scheduling garbage.
+    for (double bad : {std::nan(""), HUGE_VAL, 1e300}) {
+        fx->LastPlayTick = 0;
+        fx->Played = false;
+        EXPECT_THROW(fx->PlayDelayed(bad), EError) << bad;
+        EXPECT_THROW(fx->Fade(true, bad, 1.0), EError) << bad;
+    }
 }
 
 TEST_F(SoundEngine, FadesStartFifteenMillisecondsAfterTheirDelay) {

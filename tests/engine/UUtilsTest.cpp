@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,18 +136,27 @@ TEST(UUtils, RandomHelpersStayInTheirBounds) {
     EXPECT_EQ(UUtils::Random(1000000), a);
 }
 
-TEST(UUtils, GlobalLockIsRecursive) {
+TEST(UUtils, GlobalLockIsRecursiveAndExcludesOtherThreads) {
     UUtils::EnterGlobalLock();
     UUtils::EnterGlobalLock();
     UUtils::LeaveGlobalLock();
+    // Still held once: another thread must wait until the last leave.
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        UUtils::GlobalLockGuard g;
+        entered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(entered.load());
     UUtils::LeaveGlobalLock();
-    UUtils::GlobalLockGuard g;
+    other.join();
+    EXPECT_TRUE(entered.load());
 }
 
 TEST(UUtils, CopyListLineGrammar) {
     using V = std::vector<std::string>;
     struct Case {
-        const char* line;
+        std::string line;
         V fields;
     } cases[] = {
         {"a.txt,b.txt", {"a.txt", "b.txt"}},
@@ -158,6 +170,7 @@ TEST(UUtils, CopyListLineGrammar) {
         {"a b c d", {"a", "b", "c", "d"}},
         {"", {}},
         {"   \t ", {}},
+        {std::string("a b\0c d", 7), {"a", "b"}}, // a NUL byte ends the line
     };
     for (const auto& c : cases)
         EXPECT_EQ(UUtils::SplitCopyListLine(c.line), c.fields) << c.line;

@@ -124,20 +124,24 @@ TEST(UValueStream, StringsChooseShortLongOrUtf8) {
     }
 }
 
-TEST(UValueStream, CharsAreOneByteStrings) {
+TEST(UValueStream, CharsAreOneCharacterStrings) {
     EXPECT_EQ(Written([](TWriter& w) {
                   w.WriteChar('\0');
                   w.WriteChar('\x01');
                   w.WriteChar('x');
                   w.WriteChar('\xE4');
               }),
-              (Bytes{6, 1, 0, 6, 1, 1, 6, 1, 'x', 20, 1, 0, 0, 0, 0xE4}));
-    std::istringstream in(AsString({6, 1, 0, 6, 1, 'x', 20, 1, 0, 0, 0, 0xE4, 18, 1, 0, 0, 0, 'y', 0}));
+              (Bytes{6, 1, 0, 6, 1, 1, 6, 1, 'x', 20, 2, 0, 0, 0, 0xC3, 0xA4}));
+    std::istringstream in(AsString({6, 1, 0, 6, 1, 'x', 20, 2, 0, 0, 0, 0xC3, 0xA4, 20, 1, 0, 0, 0, 0xE4, 18, 1,
+                                    0, 0, 0, 'y', 0, 20, 2, 0, 0, 0, 0xE2, 0x82}));
     TReader r(in, 10240);
     EXPECT_EQ(r.ReadChar(), '\0');
     EXPECT_EQ(r.ReadChar(), 'x');
     EXPECT_EQ(r.ReadChar(), '\xE4');
+    EXPECT_EQ(r.ReadChar(), '\xE4');
     EXPECT_EQ(r.ReadChar(), 'y');
+    // Two bytes that are no single Latin-1 character.
+    EXPECT_THROW(r.ReadChar(), EError);
 }
 
 TEST(UValueStream, FloatsAreTenByteExtended) {
@@ -237,7 +241,7 @@ TEST(UValueStream, WrongTagsAreInvalidPropertyValues) {
     EXPECT_EQ(FailureOf(str, [](TReader& r) { r.ReadFloat(); }), invalid);
     EXPECT_EQ(FailureOf(str, [](TReader& r) { r.ReadChar(); }), invalid);
     EXPECT_EQ(FailureOf({6, 0}, [](TReader& r) { r.ReadChar(); }), invalid);
-    EXPECT_EQ(FailureOf({20, 2, 0, 0, 0, 0xC3, 0xA4}, [](TReader& r) { r.ReadChar(); }), invalid);
+    EXPECT_EQ(FailureOf({20, 2, 0, 0, 0, 0xE2, 0x82}, [](TReader& r) { r.ReadChar(); }), invalid);
     EXPECT_EQ(FailureOf({2, 1}, [](TReader& r) { r.ReadString(); }), invalid);
     EXPECT_EQ(FailureOf({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}, [](TReader& r) { r.ReadInteger(); }),
               invalid);

@@ -88,15 +88,55 @@ public:
         CheckIndex(i);
         return FItems[static_cast<size_t>(i)].get();
     }
+    // Appends a new empty item element and returns it.
+    Item* Add() { return Insert(Count()); }
+    // Inserts a new empty item element before item Index (at the end when
+    // Index is Count()) and returns it.
+    Item* Insert(int Index) {
+        if (Index != Count())
+            CheckIndex(Index);
+        pugi::xml_node node = Index == Count()
+                                  ? FParent.append_child(FTag.c_str())
+                                  : FParent.insert_child_before(FTag.c_str(), FItems[Index]->Node());
+        auto it = FItems.insert(FItems.begin() + Index, FMake(node));
+        return it->get();
+    }
+    // Removes item Index from the document and the list.
+    void Delete(int Index) {
+        CheckIndex(Index);
+        FParent.remove_child(FItems[Index]->Node());
+        FItems.erase(FItems.begin() + Index);
+    }
+    // Removes the given item; returns its former index, or -1.
+    int Remove(Item* item) {
+        for (int i = 0; i < Count(); ++i)
+            if (FItems[static_cast<size_t>(i)].get() == item) {
+                Delete(i);
+                return i;
+            }
+        return -1;
+    }
+    void Clear() {
+        while (Count() > 0)
+            Delete(Count() - 1);
+    }
 
 protected:
     TXMLNodeCollection() = default;
     void CheckIndex(int i) const;
     template <class Concrete> void Collect(pugi::xml_node parent, const char* tag) {
+        FParent = parent;
+        FTag = tag;
+        FMake = [](pugi::xml_node node) -> std::unique_ptr<Item> { return std::make_unique<Concrete>(node); };
         for (pugi::xml_node child : parent.children(tag))
-            FItems.push_back(std::make_unique<Concrete>(child));
+            FItems.push_back(FMake(child));
     }
     std::vector<std::unique_ptr<Item>> FItems;
+
+private:
+    pugi::xml_node FParent;
+    std::string FTag;
+    std::unique_ptr<Item> (*FMake)(pugi::xml_node) = nullptr;
 };
 
 namespace UConfig {
@@ -280,6 +320,8 @@ public:
     int Count() const { return FSubLevels.Count(); }
     IXMLSubLevelType* Get_SubLevel(int i) const { return FSubLevels.Get_Item(i); }
     IXMLSubLevelType* Get_Item(int i) const { return FSubLevels.Get_Item(i); }
+    IXMLSubLevelType* Add() { return FSubLevels.Add(); }
+    IXMLSubLevelType* Insert(int Index) { return FSubLevels.Insert(Index); }
 
 protected:
     explicit IXMLPassType(pugi::xml_node node);

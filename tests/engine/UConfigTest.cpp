@@ -430,3 +430,40 @@ TEST_F(LoadConfigTest, ByteOrderMarkSurvivesAndSetsTheEncoding) {
     UUtils::LoadConfig();
     EXPECT_EQ(UUtils::Config->Get_Level()->Get_Item(0)->Get_Title(), "\xC3\x89t\xC3\xA9");
 }
+
+TEST(UConfig, ListOperationsEditTheDocumentInOrder) {
+    ConfigReset reset;
+    UUtils::SetConfigFromText("<Tolvane><HighScore Player=\"a\"/><!-- x --><HighScore Player=\"c\"/></Tolvane>");
+    IXMLHighScoreTypeList* list = UUtils::Config->Get_HighScore();
+    IXMLHighScoreType* b = list->Insert(1);
+    EXPECT_EQ(b->Get_Player(), "");
+    b->Set_Player("b");
+    list->Add()->Set_Player("d");
+    ASSERT_EQ(list->Count(), 4);
+    std::string players;
+    for (int i = 0; i < list->Count(); ++i)
+        players += list->Get_Item(i)->Get_Player();
+    EXPECT_EQ(players, "abcd");
+    // The document holds them in the same order as the list.
+    std::string doc = Serialized(*UUtils::Config);
+    EXPECT_LT(doc.find("\"a\""), doc.find("\"b\""));
+    EXPECT_LT(doc.find("\"b\""), doc.find("\"c\""));
+    EXPECT_LT(doc.find("\"c\""), doc.find("\"d\""));
+    EXPECT_EQ(list->Remove(b), 1);
+    list->Delete(0);
+    EXPECT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->Get_Item(0)->Get_Player(), "c");
+    EXPECT_EQ(ErrorOf([&] { list->Insert(3); }), "List index out of bounds (3)");
+    list->Clear();
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(Serialized(*UUtils::Config).find("HighScore"), std::string::npos);
+
+    // A pass is the list of its sub-levels; a new sub-level has its own lists.
+    UUtils::SetConfigFromText("<Tolvane><Level><Pass/></Level></Tolvane>");
+    IXMLPassType* pass = UUtils::Config->Get_Level()->Get_Item(0)->Get_Pass()->Get_Item(0);
+    IXMLSubLevelType* s = pass->Add();
+    EXPECT_EQ(pass->Count(), 1);
+    EXPECT_EQ(s->Get_Element()->Count(), 0);
+    s->Get_Element()->Add()->Set_SpriteIndex(12);
+    EXPECT_EQ(pass->Get_SubLevel(0)->Get_Element()->Get_Item(0)->Get_SpriteIndex(), 12);
+}

@@ -81,8 +81,15 @@ TEST_F(D3DDeviceTest, InitializeStartsWindowedResetAndWithPixelProjection) {
     EXPECT_EQ(m.M[0][1], 0.0f);
     EXPECT_EQ(d.Device->GetViewport().Width, 800);
 
+    // The destroy event still finds the device it may release things on.
+    bool deviceAlive = false;
+    d.OnDestroy = [&](TD3DDevice* s) {
+        Log("destroy", s);
+        deviceAlive = s->Device != nullptr;
+    };
     UD3DDevice::FreeD3DDevice();
     EXPECT_EQ(events.back(), "destroy");
+    EXPECT_TRUE(deviceAlive);
     EXPECT_EQ(D3DDevice, nullptr);
 }
 

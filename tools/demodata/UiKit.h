@@ -36,9 +36,8 @@ inline constexpr Rgba kGrass{112, 152, 72};
 inline constexpr Rgba kStone{172, 162, 146};
 inline constexpr Rgba kSea{70, 122, 160};
 
-// The seven sites, by level: name and a colour of their own (time line, pins).
-inline constexpr const char* kSiteNames[7] = {"Aldmoor", "Brennic", "Corvath", "Dunmere",
-                                              "Eskaran", "Fenwold", "Galtrec"};
+// The seven sites, by level, have a colour of their own (time line, pins);
+// their names are the levels' titles (DemoContent.h).
 inline constexpr Rgba kSiteColours[7] = {{196, 72, 52},  {224, 150, 48}, {200, 190, 70}, {92, 160, 72},
                                          {64, 150, 170}, {82, 100, 186}, {150, 82, 170}};
 

@@ -13,7 +13,6 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include <gif_lib.h>
 #include <png.h>
 
 namespace demo::play {
@@ -266,112 +265,6 @@ void FolderOut::WriteSheet() {
     fs::path dir = root + "-sheets";
     fs::create_directories(dir);
     WriteQuickPng(dir / (file + ".png"), sheet);
-}
-
-// --- animated GIF with offset images ---------------------------------------------------
-
-namespace {
-
-int GifAppend(GifFileType* gif, const GifByteType* data, int len) {
-    static_cast<std::string*>(gif->UserData)
-        ->append(reinterpret_cast<const char*>(data), static_cast<size_t>(len));
-    return len;
-}
-
-struct GifCloser {
-    void operator()(GifFileType* g) const {
-        int err = 0;
-        EGifCloseFile(g, &err);
-    }
-};
-
-uint32_t ColourKey(Rgba p) {
-    return (uint32_t{p.r} << 16) | (uint32_t{p.g} << 8) | p.b;
-}
-
-} // namespace
-
-std::string EncodeGifAnimated(const std::vector<Canvas>& frames, int delayCs) {
-    if (frames.empty() || frames[0].Empty())
-        throw std::invalid_argument("EncodeGifAnimated: no frames");
-    const int w = frames[0].Width(), h = frames[0].Height();
-    // the palette: every opaque colour, in order of first appearance
-    std::map<uint32_t, int> index;
-    std::vector<GifColorType> colours;
-    for (const Canvas& f : frames) {
-        if (f.Width() != w || f.Height() != h)
-            throw std::invalid_argument("EncodeGifAnimated: frames differ in size");
-        for (const Rgba& p : f.Pixels())
-            if (p.a >= 128 && index.emplace(ColourKey(p), static_cast<int>(colours.size())).second)
-                colours.push_back({p.r, p.g, p.b});
-    }
-    if (colours.size() > 255)
-        throw std::invalid_argument("EncodeGifAnimated: more than 255 colours");
-    const int trans = static_cast<int>(colours.size());
-    colours.push_back({255, 0, 255});
-    while (colours.size() < 256)
-        colours.push_back({0, 0, 0});
-    auto idx = [&](Rgba p) { return p.a >= 128 ? index.at(ColourKey(p)) : trans; };
-
-    std::string out;
-    int err = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, GifAppend, &err));
-    if (!gif)
-        throw std::runtime_error("EncodeGifAnimated: EGifOpen failed");
-    std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)> map(GifMakeMapObject(256, colours.data()),
-                                                                     &GifFreeMapObject);
-    EGifSetGifVersion(gif.get(), true);
-    if (EGifPutScreenDesc(gif.get(), w, h, 8, trans, map.get()) != GIF_OK)
-        throw std::runtime_error("EncodeGifAnimated: screen");
-    unsigned char loop[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    unsigned char sub[] = {1, 0, 0};
-    if (EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-        EGifPutExtensionBlock(gif.get(), sizeof loop, loop) != GIF_OK ||
-        EGifPutExtensionBlock(gif.get(), sizeof sub, sub) != GIF_OK ||
-        EGifPutExtensionTrailer(gif.get()) != GIF_OK)
-        throw std::runtime_error("EncodeGifAnimated: loop extension");
-    for (size_t k = 0; k < frames.size(); ++k) {
-        int x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
-        if (k > 0) { // the rectangle of the pixels that changed
-            x0 = w, y0 = h, x1 = -1, y1 = -1;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    int a = idx(frames[k - 1].Get(x, y)), b = idx(frames[k].Get(x, y));
-                    if (a == b)
-                        continue;
-                    if (b == trans)
-                        throw std::invalid_argument("EncodeGifAnimated: a pixel turns transparent");
-                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-                }
-            if (x1 < 0)
-                x0 = y0 = x1 = y1 = 0; // nothing changed: one transparent pixel
-        }
-        GraphicsControlBlock gcb{};
-        gcb.DisposalMode = DISPOSE_DO_NOT;
-        gcb.DelayTime = delayCs;
-        gcb.TransparentColor = trans;
-        GifByteType ext[4];
-        size_t len = EGifGCBToExtension(&gcb, ext);
-        if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) != GIF_OK)
-            throw std::runtime_error("EncodeGifAnimated: control block");
-        const int iw = x1 - x0 + 1, ih = y1 - y0 + 1;
-        if (EGifPutImageDesc(gif.get(), x0, y0, iw, ih, false, nullptr) != GIF_OK)
-            throw std::runtime_error("EncodeGifAnimated: image");
-        std::vector<GifPixelType> line(static_cast<size_t>(iw));
-        for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
-                int b = idx(frames[k].Get(x, y));
-                bool same = k > 0 && idx(frames[k - 1].Get(x, y)) == b;
-                line[static_cast<size_t>(x - x0)] = static_cast<GifPixelType>(same ? trans : b);
-            }
-            if (EGifPutLine(gif.get(), line.data(), iw) != GIF_OK)
-                throw std::runtime_error("EncodeGifAnimated: line");
-        }
-    }
-    GifFileType* raw = gif.release();
-    if (EGifCloseFile(raw, &err) != GIF_OK)
-        throw std::runtime_error("EncodeGifAnimated: close");
-    return out;
 }
 
 // --- bricks, boxes, stones -------------------------------------------------------------

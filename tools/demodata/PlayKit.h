@@ -80,8 +80,6 @@ private:
     std::vector<Entry> entries_;
 };
 
-// Encoded pictures (kept here so tests of the kit could reach them).
-std::string EncodeGifAnimated(const std::vector<Canvas>& frames, int delayCs);
 // The frames prepared for a look: keyed to magenta, flattened on black, ...
 Canvas Prepared(const Canvas& c, Look look);
 

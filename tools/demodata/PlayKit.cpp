@@ -5,19 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <stdexcept>
 
-#include <csetjmp>
-#include <cstdio>
-
-#include <png.h>
-
 namespace demo::play {
-
-namespace fs = std::filesystem;
 
 Rgba BrickColour(int kind) {
     switch (kind) {
@@ -88,76 +79,27 @@ Canvas ColoursOf(const Canvas& c) {
     return m;
 }
 
-// As the game shows a file's frame: magenta keyed away, masks applied.
-Canvas Shown(const Canvas& c, Look look) {
-    if (look != Look::Keyed)
-        return c;
-    Canvas out = c;
-    for (int y = 0; y < c.Height(); ++y)
-        for (int x = 0; x < c.Width(); ++x)
-            if (c.Get(x, y) == Magenta)
-                out.Set(x, y, Transparent);
-    return out;
-}
-
 } // namespace
 
-namespace {
+FolderOut::FolderOut(Folder& out, std::string folder)
+    : out_(out), folder_(folder), sheet_(std::move(folder)) {}
 
-struct PngWriteCloser {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngWriteCloser() { png_destroy_write_struct(&png, &info); }
-};
-
-// A quickly compressed RGB PNG (the sheets are large and only looked at).
-void WriteQuickPng(const fs::path& path, const Canvas& c) {
-    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file)
-        throw std::runtime_error("cannot write " + path.string());
-    PngWriteCloser w;
-    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!w.png || !(w.info = png_create_info_struct(w.png)))
-        throw std::runtime_error("libpng: cannot start " + path.string());
-    std::vector<uint8_t> row(static_cast<size_t>(c.Width()) * 3);
-    if (setjmp(png_jmpbuf(w.png)))
-        throw std::runtime_error("libpng: cannot write " + path.string());
-    png_init_io(w.png, file.get());
-    png_set_compression_level(w.png, 1);
-    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(c.Width()), static_cast<png_uint_32>(c.Height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(w.png, w.info);
-    for (int y = 0; y < c.Height(); ++y) {
-        for (int x = 0; x < c.Width(); ++x) {
-            Rgba p = c.Get(x, y);
-            row[static_cast<size_t>(x) * 3] = p.r, row[static_cast<size_t>(x) * 3 + 1] = p.g,
-                                         row[static_cast<size_t>(x) * 3 + 2] = p.b;
-        }
-        png_write_row(w.png, row.data());
-    }
-    png_write_end(w.png, nullptr);
-}
-
-} // namespace
-
-FolderOut::FolderOut(Folder& out, std::string folder) : out_(out), folder_(std::move(folder)) {}
-
-void FolderOut::Note(const std::string& name, const std::vector<Canvas>& frames, Look look,
-                     std::string kind) {
+void FolderOut::Note(const std::string& file, const std::vector<Canvas>& frames, Look look) {
+    // additive and opaque pictures are shown on black, the others over the
+    // sheet's checkerboard (magenta there counts as transparent)
     std::vector<Canvas> shown;
     for (const Canvas& f : frames)
-        shown.push_back(Shown(f, look));
-    entries_.push_back({folder_ + "/" + name, std::move(shown), look, std::move(kind)});
+        shown.push_back(look == Look::Additive || look == Look::Opaque ? f.Flattened(Black) : f);
+    sheet_.Add(file, HStrip(shown), static_cast<int>(frames.size()));
 }
 
 void FolderOut::Png(const std::string& name, const std::vector<Canvas>& frames, Look look) {
     std::vector<Canvas> prepared;
     for (const Canvas& f : frames)
         prepared.push_back(Prepared(f, look));
-    out_.WritePng("graphics/" + folder_ + "/" + FileName(name, frames.size(), "png"), HStrip(prepared),
-                  look == Look::Alpha);
-    Note(name, prepared, look, "png");
+    const std::string file = FileName(name, frames.size(), "png");
+    out_.WritePng("graphics/" + folder_ + "/" + file, HStrip(prepared), look == Look::Alpha);
+    Note(file, prepared, look);
 }
 
 void FolderOut::PngWithMask(const std::string& name, const std::vector<Canvas>& frames) {
@@ -167,9 +109,12 @@ void FolderOut::PngWithMask(const std::string& name, const std::vector<Canvas>& 
         masks.push_back(MaskOf(f));
     }
     const std::string base = "graphics/" + folder_ + "/";
-    out_.WritePng(base + FileName(name, frames.size(), "png"), HStrip(colours), false);
-    out_.WritePng(base + FileName(name + "_a", frames.size(), "png"), HStrip(masks), false);
-    Note(name, frames, Look::Alpha, "png+mask");
+    const std::string file = FileName(name, frames.size(), "png"),
+                      mask = FileName(name + "_a", frames.size(), "png");
+    out_.WritePng(base + file, HStrip(colours), false);
+    out_.WritePng(base + mask, HStrip(masks), false);
+    Note(file, frames, Look::Alpha);
+    Note(mask, masks, Look::Opaque);
 }
 
 void FolderOut::GifStrip(const std::string& name, const std::vector<Canvas>& frames, Look look) {
@@ -177,94 +122,38 @@ void FolderOut::GifStrip(const std::string& name, const std::vector<Canvas>& fra
     for (const Canvas& f : frames)
         prepared.push_back(look == Look::Alpha ? f : Prepared(f, look));
     // GIF transparency is one colour: alpha pictures are cut at half alpha.
-    out_.WriteGif("graphics/" + folder_ + "/" + FileName(name, frames.size(), "gif"), {HStrip(prepared)},
+    const std::string file = FileName(name, frames.size(), "gif");
+    out_.WriteGif("graphics/" + folder_ + "/" + file, {HStrip(prepared)},
                   look == Look::Alpha || look == Look::Keyed);
     std::vector<Canvas> shown;
     for (const Canvas& f : prepared)
         shown.push_back(look == Look::Alpha ? f.Keyed() : f);
-    Note(name, shown, look == Look::Alpha ? Look::Keyed : look, "gif strip");
+    Note(file, shown, look == Look::Alpha ? Look::Keyed : look);
 }
 
 void FolderOut::GifAnimated(const std::string& name, const std::vector<Canvas>& frames, int delayCs) {
-    out_.Write("graphics/" + folder_ + "/" + name + ".gif", EncodeGifAnimated(frames, delayCs));
+    const std::string file = FileName(name, 1, "gif");
+    out_.Write("graphics/" + folder_ + "/" + file, EncodeGifAnimated(frames, delayCs));
     std::vector<Canvas> shown;
     for (const Canvas& f : frames)
         shown.push_back(f.Keyed());
-    Note(name, shown, Look::Keyed, "gif, " + std::to_string(frames.size()) + " images");
+    Note(file, shown, Look::Keyed);
 }
 
 void FolderOut::Jpeg(const std::string& name, const Canvas& picture, bool withMask, int quality) {
     const std::string base = "graphics/" + folder_ + "/";
-    out_.WriteJpeg(base + FileName(name, 1, "jpg"), ColoursOf(picture), quality);
-    if (withMask)
-        out_.WritePng(base + FileName(name + "_a", 1, "png"), MaskOf(picture), false);
-    Note(name, {withMask ? picture : picture.Flattened(Black)}, withMask ? Look::Alpha : Look::Opaque,
-         withMask ? "jpg+mask" : "jpg");
+    const std::string file = FileName(name, 1, "jpg");
+    out_.WriteJpeg(base + file, ColoursOf(picture), quality);
+    Note(file, {withMask ? picture : picture.Flattened(Black)}, withMask ? Look::Alpha : Look::Opaque);
+    if (withMask) {
+        const std::string mask = FileName(name + "_a", 1, "png");
+        out_.WritePng(base + mask, MaskOf(picture), false);
+        Note(mask, {MaskOf(picture)}, Look::Opaque);
+    }
 }
 
 void FolderOut::WriteSheet() {
-    constexpr int sheetW = 1800, pad = 10, labelH = 18;
-    TextFace face("DejaVuSans.ttf", 12);
-    struct Tile {
-        Canvas pic;
-        std::string label;
-    };
-    std::vector<Tile> tiles;
-    for (const Entry& e : entries_) {
-        const Canvas& f0 = e.frames.front();
-        double s = std::min({1.5, 180.0 / f0.Width(), 140.0 / f0.Height()});
-        int fw = std::max(1, static_cast<int>(f0.Width() * s)),
-            fh = std::max(1, static_cast<int>(f0.Height() * s));
-        int n = static_cast<int>(e.frames.size());
-        int cols = std::clamp((sheetW - 2 * pad) / (fw + 2), 1, std::min(n, 25));
-        int rows = (n + cols - 1) / cols;
-        Canvas pic(cols * (fw + 2), rows * (fh + 2));
-        for (int i = 0; i < n; ++i) {
-            int x = (i % cols) * (fw + 2), y = (i / cols) * (fh + 2);
-            // a checker board shows through wherever the picture is transparent
-            for (int yy = 0; yy < fh; ++yy)
-                for (int xx = 0; xx < fw; ++xx)
-                    pic.Set(x + xx, y + yy,
-                            e.look == Look::Additive || e.look == Look::Opaque ? Black
-                            : (((xx / 8) + (yy / 8)) % 2)                      ? Rgba{150, 150, 150}
-                                                                               : Rgba{110, 110, 110});
-            pic.Draw(e.frames[static_cast<size_t>(i)].Scaled(fw, fh), x, y);
-        }
-        tiles.push_back({std::move(pic), e.id + "  (" + std::to_string(n) + " x " +
-                                             std::to_string(f0.Width()) + "x" + std::to_string(f0.Height()) +
-                                             ", " + e.kind + ")"});
-    }
-    // flow layout, left to right in rows
-    struct Placed {
-        int x, y;
-    };
-    std::vector<Placed> at;
-    int x = pad, y = pad, rowH = 0;
-    for (const Tile& t : tiles) {
-        int w = std::max(t.pic.Width(), face.Measure(t.label)), h = t.pic.Height() + labelH;
-        if (x + w > sheetW - pad && x > pad) {
-            x = pad;
-            y += rowH + pad;
-            rowH = 0;
-        }
-        at.push_back({x, y});
-        x += w + pad;
-        rowH = std::max(rowH, h);
-    }
-    Canvas sheet(sheetW, y + rowH + pad, Rgba{48, 44, 52});
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        sheet.Draw(tiles[i].pic, at[i].x, at[i].y);
-        face.Draw(sheet, at[i].x, at[i].y + tiles[i].pic.Height() + 13, tiles[i].label, Solid(White));
-    }
-    std::string file = folder_;
-    std::replace(file.begin(), file.end(), '/', '-');
-    // beside the working folder: <folder>-sheets (the generator writes to <folder>.tmp first)
-    std::string root = out_.Root().string();
-    if (root.size() > 4 && root.compare(root.size() - 4, 4, ".tmp") == 0)
-        root.resize(root.size() - 4);
-    fs::path dir = root + "-sheets";
-    fs::create_directories(dir);
-    WriteQuickPng(dir / (file + ".png"), sheet);
+    sheet_.Write(out_);
 }
 
 // --- bricks, boxes, stones -------------------------------------------------------------

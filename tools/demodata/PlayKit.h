@@ -6,6 +6,7 @@
 // every character is posed with.
 
 #include "tools/demodata/Canvas.h"
+#include "tools/demodata/ContactSheet.h"
 #include "tools/demodata/Folder.h"
 
 #include <string>
@@ -38,8 +39,7 @@ enum class Look {
 };
 
 // Writes the pictures of one graphics folder and, when done, its contact
-// sheet (every picture tiled with its id) as <working folder>-sheets/<folder>.png,
-// beside the working folder. Names are ids below the folder, without extension; the
+// sheet (ContactSheet.h). Names are ids below the folder, without extension; the
 // frame count goes between the first and second dot of the file name.
 class FolderOut {
 public:
@@ -67,17 +67,12 @@ public:
     void WriteSheet();
 
 private:
-    struct Entry {
-        std::string id;
-        std::vector<Canvas> frames; // as the game shows them (alpha = transparency)
-        Look look;
-        std::string kind;
-    };
-    void Note(const std::string& name, const std::vector<Canvas>& frames, Look look, std::string kind);
+    // Puts a written file on the sheet: its frames as the game shows them.
+    void Note(const std::string& file, const std::vector<Canvas>& frames, Look look);
 
     Folder& out_;
     std::string folder_;
-    std::vector<Entry> entries_;
+    ContactSheet sheet_;
 };
 
 // The frames prepared for a look: keyed to magenta, flattened on black, ...

@@ -60,7 +60,7 @@ std::string Folder2(int level) {
 void Ridge(Canvas& c, uint64_t seed, double base, double amp, double cell, Rgba top, Rgba bottom,
            double sharp = 0) {
     for (int x = 0; x < c.Width(); ++x) {
-        double n = 0.65 * Noise(seed, x, 0, cell) + 0.35 * Noise(seed + 9, x, 0, cell / 3);
+        double n = 0.65 * ValueNoise(seed, x, 0, cell) + 0.35 * ValueNoise(seed + 9, x, 0, cell / 3);
         if (sharp > 0) // peaks: fold the noise into ridges
             n = 1 - std::fabs(2 * n - 1) * sharp;
         int ry = static_cast<int>(base - amp * n);
@@ -119,7 +119,7 @@ void SiteScenery(Canvas& c, int level, const Palette& pal) {
         for (int x = 0; x < 800; ++x) // blue shade on the right flanks
             for (int y = 200; y < 530; ++y) {
                 Rgba p = c.Get(x, y);
-                if (p.b > 200 && Noise(53, x, y, 30) > 0.62)
+                if (p.b > 200 && ValueNoise(53, x, y, 30) > 0.62)
                     c.Set(x, y, Shade(p, 0.9));
             }
         break;
@@ -175,7 +175,7 @@ Canvas Back(int level, const content::Level& site, const Palette& pal) {
     // the ground the figures walk on
     for (int y = 528; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
-            double n = 0.6 * Noise(level * 5 + 1, x, y, 18) + 0.4 * Noise(level * 5 + 2, x, y, 4);
+            double n = 0.6 * ValueNoise(level * 5 + 1, x, y, 18) + 0.4 * ValueNoise(level * 5 + 2, x, y, 4);
             c.Set(x, y, Mix(pal.ground, pal.groundDark, 0.2 + 0.6 * n + (y - 528) / 200.0));
         }
     for (int x = 0; x < 800; ++x) // a soft edge where the ground meets the land behind
@@ -217,7 +217,7 @@ Canvas Field(int level, int layers, const Palette& pal) {
     for (int y = 0; y < 500; ++y)
         for (int x = 0; x < 500; ++x) {
             int cx = x % 50, cy = y % 50;
-            double n = 0.7 * Noise(seed, x, y, 7) + 0.3 * Noise(seed + 5, x, y, 2);
+            double n = 0.7 * ValueNoise(seed, x, y, 7) + 0.3 * ValueNoise(seed + 5, x, y, 2);
             int d = std::min({cx, cy, 49 - cx, 49 - cy});
             Rgba p;
             if (layers == 0) {

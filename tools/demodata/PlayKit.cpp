@@ -253,35 +253,13 @@ Canvas DrawBox(int kind, double sheen) {
     return c;
 }
 
-namespace {
-
-double Hash01(uint64_t seed, int64_t x, int64_t y) {
-    uint64_t h = seed ^ (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^
-                 (static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full);
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 32;
-    return static_cast<double>(h >> 11) * (1.0 / 9007199254740992.0);
-}
-
-} // namespace
-
-double Noise(uint64_t seed, double x, double y, double cell) {
-    double fx = x / cell, fy = y / cell;
-    int64_t ix = static_cast<int64_t>(std::floor(fx)), iy = static_cast<int64_t>(std::floor(fy));
-    double tx = Smooth(fx - ix), ty = Smooth(fy - iy);
-    double a = Hash01(seed, ix, iy), b = Hash01(seed, ix + 1, iy), c = Hash01(seed, ix, iy + 1),
-           d = Hash01(seed, ix + 1, iy + 1);
-    return Lerp(Lerp(a, b, tx), Lerp(c, d, tx), ty);
-}
-
 Canvas ParchmentPaper(int w, int h, uint64_t seed, bool rods) {
     Canvas c(w, h);
     const int top = rods ? 14 : 0, bottom = rods ? h - 14 : h;
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < w; ++x) {
-            double n = 0.6 * Noise(seed, x, y, 40) + 0.3 * Noise(seed + 1, x, y, 11) +
-                       0.1 * Noise(seed + 2, x, y, 3);
+            double n = 0.6 * ValueNoise(seed, x, y, 40) + 0.3 * ValueNoise(seed + 1, x, y, 11) +
+                       0.1 * ValueNoise(seed + 2, x, y, 3);
             double edge = std::min({x + 1.0, w - x + 0.0, (y - top) + 1.0, (bottom - y) + 0.0});
             double dark = 0.28 * std::exp(-edge / 14.0) + 0.1 * (n - 0.5);
             Rgba p = Mix(Parchment, ParchmentDark, std::clamp(dark * 2.2 + 0.15, 0.0, 1.0));

@@ -97,8 +97,6 @@ void DrawBrick(Canvas& c, double cx, double cy, double deg, int kind, double sca
 Canvas DrawBox(int kind, double sheen = 0.0);
 // The carved stone block a box of a kind turns into, w x h, at (x, y).
 void DrawStoneBlock(Canvas& c, double x, double y, double w, double h, int kind);
-// Smooth value noise in 0..1 at (x, y), features about cell pixels wide.
-double Noise(uint64_t seed, double x, double y, double cell);
 // A sheet of parchment, w x h, opaque: mottled paper darkening to its edges;
 // with rods, a wooden roller across the top and the bottom.
 Canvas ParchmentPaper(int w, int h, uint64_t seed, bool rods);

@@ -28,11 +28,7 @@ double RoundRectSdf(double px, double py, double x0, double y0, double x1, doubl
 
 // A small hash noise in -1..1 per pixel.
 double Hash(uint64_t seed, int x, int y) {
-    uint64_t h = seed ^ (static_cast<uint64_t>(static_cast<uint32_t>(x)) * 0x9E3779B97F4A7C15ull) ^
-                 (static_cast<uint64_t>(static_cast<uint32_t>(y)) * 0xC2B2AE3D27D4EB4Full);
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 32;
+    const uint64_t h = HashAt(seed, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
     return static_cast<double>(h & 0xFFFF) / 32767.5 - 1.0;
 }
 

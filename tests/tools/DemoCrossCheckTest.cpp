@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -212,6 +213,28 @@ TEST(DemoCrossCheck, PointsLivesRanksAndHintsMatchTheirPictures) {
         EXPECT_LE(hy + p.height, 600) << h;
         // clear of the menu buttons (x 598..799, y 59..377) and of the start button
         EXPECT_GE(hy, 377) << h;
+    }
+}
+
+TEST(DemoCrossCheck, TheMapsTimeLineHoldsTheMostYearsAnAdventureGives) {
+    // years = YearsPerSecond x seconds played, at most the time limit of each won sub-level
+    IXMLTolvaneType* c = DemoConfig();
+    const double yearsPerSecond = UUtils::StrToFloatComma(c->ReadAttribute("YearsPerSecond").AsString());
+    const double pixelsPerYear = UUtils::StrToFloatComma(c->ReadAttribute("PixelsPerYear").AsString());
+    int shortestFill = 1 << 30;
+    for (int l = 1; l <= 7; ++l)
+        shortestFill = std::min(shortestFill, Pictures().Get("ui/mapscreen/timelinefill" + Two(l)).height);
+    for (int p = 0; p < 3; ++p) {
+        double adventure = 0;
+        for (int l = 0; l < c->Get_Level()->Count(); ++l) {
+            IXMLPassType* pass = c->Get_Level()->Get_Item(l)->Get_Pass()->Get_Item(p);
+            double level = 0;
+            for (int s = 0; s < pass->Count(); ++s)
+                level += yearsPerSecond * pass->Get_SubLevel(s)->ReadAttribute("TimeLimit").AsFloat();
+            EXPECT_LE(std::lrint(level * pixelsPerYear), shortestFill) << "level " << l + 1 << " pass " << p;
+            adventure += level;
+        }
+        EXPECT_LE(adventure * pixelsPerYear, 527) << "pass " << p << " runs off the time line";
     }
 }
 

@@ -111,8 +111,9 @@ struct SmallWorker {
 };
 
 struct Level {
-    std::string_view title;           // the site's name on its pictures and in "Title"
-    std::string_view word;            // the level word the player rows show (lower case)
+    // the site's name on its pictures and in "Title"; lower-cased, the level
+    // word the player rows show
+    std::string_view title;
     std::string_view track;           // sound id of its music
     int constructionX, constructionY; // top-left of levels/NN/tolvane
     int monumentW, monumentH;         // its frame size
@@ -128,7 +129,6 @@ struct Level {
 // Every engine kind appears at least once. Pictures: levels/NN/<src>.
 inline constexpr std::array<Level, kLevelCount> kLevels = {{
     {"Aldmoor",
-     "aldmoor",
      "tracks/level01",
      18,
      172,
@@ -146,7 +146,6 @@ inline constexpr std::array<Level, kLevelCount> kLevels = {{
      {{{1, 40}, {6, 110}, {14, 70}}},
      3},
     {"Brennic",
-     "brennic",
      "tracks/level02",
      18,
      172,
@@ -164,7 +163,6 @@ inline constexpr std::array<Level, kLevelCount> kLevels = {{
      {{{2, 30}, {9, 120}, {17, 60}}},
      3},
     {"Corvath",
-     "corvath",
      "tracks/level03",
      18,
      172,
@@ -183,7 +181,6 @@ inline constexpr std::array<Level, kLevelCount> kLevels = {{
      {{{3, 50}, {11, 100}, {20, 70}}},
      3},
     {"Dunmere",
-     "dunmere",
      "tracks/level04",
      18,
      172,
@@ -201,7 +198,6 @@ inline constexpr std::array<Level, kLevelCount> kLevels = {{
      {{{1, 35}, {7, 110}, {15, 60}, {22, 80}}},
      4},
     {"Eskaran",
-     "eskaran",
      "tracks/level05",
      18,
      172,
@@ -219,7 +215,6 @@ inline constexpr std::array<Level, kLevelCount> kLevels = {{
      {{{4, 45}, {12, 100}, {19, 60}}},
      3},
     {"Fenwold",
-     "fenwold",
      "tracks/level06",
      18,
      172,
@@ -238,7 +233,6 @@ inline constexpr std::array<Level, kLevelCount> kLevels = {{
      {{{2, 40}, {10, 115}, {18, 65}, {24, 90}}},
      4},
     {"Galtrec",
-     "galtrec",
      "tracks/level07",
      18,
      172,

@@ -1,6 +1,7 @@
-// The generator writes the same bytes at every run, and the working folder
-// has the layout the game expects: every picture folder, the copy list with
-// sources that exist and destination folders that exist.
+// The generator writes the same bytes at every run (every picture, sound and
+// configuration file, and the contact sheets beside the folder), and the
+// working folder has the layout the game expects: every picture folder, the
+// copy list with sources that exist and destination folders that exist.
 
 #include "tests/tools/DemoFolder.h"
 
@@ -33,13 +34,17 @@ TEST(DemoGenerator, SecondRunWritesTheSameBytes) {
     const fs::path exe = demo.parent_path() / "tools" / "demodata" / "demodata";
     ASSERT_TRUE(fs::exists(exe)) << exe;
     const fs::path again = fs::temp_directory_path() / ("demodata-test-" + std::to_string(::getpid()));
+    const fs::path againSheets = again.string() + "-sheets";
     fs::remove_all(again);
+    fs::remove_all(againSheets);
     const std::string cmd = "\"" + exe.string() + "\" \"" + again.string() + "\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     EXPECT_FALSE(fs::exists(again.string() + ".tmp")) << "temporary folder left behind";
 
     auto expected = ReadTree(demo), actual = ReadTree(again);
+    auto expectedSheets = ReadTree(demo.string() + "-sheets"), actualSheets = ReadTree(againSheets);
     fs::remove_all(again);
+    fs::remove_all(againSheets);
     // files the game itself adds to its working folder do not count
     expected.erase("Tolvane.cfg");
     expected.erase("docs/about.txt"); // the copy list's destination
@@ -48,6 +53,16 @@ TEST(DemoGenerator, SecondRunWritesTheSameBytes) {
         ASSERT_TRUE(actual.count(rel)) << rel;
         EXPECT_TRUE(actual[rel] == bytes) << rel << " differs";
     }
+    // the comparison covers the pictures of every folder and their sheets
+    for (const char* folder : {"graphics/loading/", "graphics/ui/mainmenu/", "graphics/elements/",
+                               "graphics/characters/", "graphics/levels/07/", "audio/tracks/"}) {
+        size_t n = 0;
+        for (const auto& [rel, bytes] : expected)
+            n += rel.starts_with(folder) && bytes != "<folder>";
+        EXPECT_GE(n, 1u) << folder;
+    }
+    EXPECT_GE(expectedSheets.size(), 26u);
+    EXPECT_TRUE(expectedSheets == actualSheets) << "the contact sheets differ";
 }
 
 TEST(DemoGenerator, EveryPictureFolderExists) {

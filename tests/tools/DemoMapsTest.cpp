@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 using demotest::DemoConfig;
+using demotest::DemoPath;
 
 namespace {
 
@@ -57,6 +60,18 @@ std::string Name(const Where& w) {
 }
 
 // Layers to clear and boxes to bring: a measure of the work of a board.
+// The highest tile letter of a level's folder: fielda .. field<letter>.
+int MaxTileOf(int level) {
+    int maxTile = 0;
+    for (const auto& e :
+         std::filesystem::directory_iterator(DemoPath("graphics/levels/0" + std::to_string(level)))) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 6 && name.starts_with("field") && name[6] == '.')
+            maxTile = std::max(maxTile, name[5] - 'a');
+    }
+    return maxTile;
+}
+
 struct Work {
     int layers = 0, blocks = 0, timeLimit = 0;
     double Pressure() const { return (layers + 20.0 * blocks) / timeLimit; }
@@ -161,7 +176,7 @@ Work CheckSubLevel(IXMLSubLevelType* sl, const Where& w) {
     // time: at least a second per layer to clear and a few per box
     const int solid = sl->Get_Field()->Get_SolidCellsByDefault();
     EXPECT_TRUE(solid == 0 || solid == 1);
-    const int maxTile = 2; // every level has fielda .. fieldc
+    const int maxTile = MaxTileOf(w.level + 1); // the level's highest tile letter
     for (const std::string& row : g)
         for (char ch : row)
             if (ch != '#')

@@ -3,131 +3,25 @@
 // once, with the frame count and size the game needs, and every file decodes.
 // Files are decoded with libpng, giflib and libjpeg directly.
 
-#include "tools/demodata/PlayContent.h"
+#include "tests/tools/DemoPictures.h"
+#include "tools/demodata/DemoContent.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
-
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <png.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-using demo::play::Sites;
-
-struct Pixel {
-    uint8_t r, g, b, a;
-};
-
-// One picture file of a folder as the game sees it.
-struct Pic {
-    std::string file;
-    std::string ext;
-    int frames = 1;            // from the name, or the images of an animated GIF
-    int width = 0, height = 0; // of the whole file
-    int frameW = 0, frameH = 0;
-    bool alphaChannel = false;
-    bool palette = false;
-    int gifImages = 0;
-    bool gifOffset = false;    // some image of the GIF is smaller than the screen or offset
-    std::vector<Pixel> pixels; // PNG only (RGBA), for pixel checks
-};
-
-bool DecodePng(const fs::path& p, Pic& pic) {
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, p.c_str()))
-        return false;
-    pic.width = static_cast<int>(img.width), pic.height = static_cast<int>(img.height);
-    pic.alphaChannel = (img.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    pic.palette = (img.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
-    img.format = PNG_FORMAT_RGBA;
-    pic.pixels.resize(static_cast<size_t>(img.width) * img.height);
-    bool ok = png_image_finish_read(&img, nullptr, pic.pixels.data(), 0, nullptr) != 0;
-    png_image_free(&img);
-    return ok;
-}
-
-bool DecodeGif(const fs::path& p, Pic& pic) {
-    int err = 0;
-    GifFileType* gif = DGifOpenFileName(p.c_str(), &err);
-    if (!gif)
-        return false;
-    bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0;
-    if (ok) {
-        pic.width = gif->SWidth, pic.height = gif->SHeight, pic.gifImages = gif->ImageCount;
-        for (int i = 0; i < gif->ImageCount; ++i) {
-            const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
-            if (d.Left + d.Width > gif->SWidth || d.Top + d.Height > gif->SHeight)
-                ok = false;
-            if (d.Left != 0 || d.Top != 0 || d.Width != gif->SWidth || d.Height != gif->SHeight)
-                pic.gifOffset = true;
-        }
-    }
-    DGifCloseFile(gif, &err);
-    return ok;
-}
-
-struct JpegErr {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-void JpegExit(j_common_ptr c) {
-    std::longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1);
-}
-
-// Kept free of objects with destructors, for the jump back.
-bool DecodeJpegRaw(FILE* f, int* w, int* h) {
-    jpeg_decompress_struct cinfo;
-    JpegErr jerr;
-    cinfo.err = jpeg_std_error(&jerr.mgr);
-    jerr.mgr.error_exit = JpegExit;
-    unsigned char* row = nullptr;
-    if (setjmp(jerr.jump)) {
-        std::free(row);
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, f);
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    *w = static_cast<int>(cinfo.output_width), *h = static_cast<int>(cinfo.output_height);
-    row = static_cast<unsigned char*>(
-        std::malloc(static_cast<size_t>(cinfo.output_width) * cinfo.output_components));
-    while (cinfo.output_scanline < cinfo.output_height)
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::free(row);
-    return true;
-}
-
-bool DecodeJpeg(const fs::path& p, Pic& pic) {
-    std::unique_ptr<FILE, decltype(&std::fclose)> f(std::fopen(p.c_str(), "rb"), &std::fclose);
-    return f && DecodeJpegRaw(f.get(), &pic.width, &pic.height);
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+namespace content = demo::content;
+using demotest::Lower;
+using demotest::Pixel;
+using demotest::Two;
+using Pic = demotest::Picture;
 
 // Every picture of graphics/<folder>, by id; masks ("_a") apart.
 struct Scan {
@@ -142,34 +36,18 @@ Scan ScanFolder(const std::string& folder) {
         s.faults.push_back("no folder " + dir.string());
         return s;
     }
-    for (const auto& e : fs::directory_iterator(dir)) {
-        if (!e.is_regular_file()) {
-            s.faults.push_back("not a file: " + e.path().string());
+    for (const fs::path& path : demotest::FilesOf(dir)) {
+        Pic pic = demotest::LoadPicture(path);
+        const std::string name = pic.file;
+        if (!pic.error.empty()) {
+            s.faults.push_back(name + ": " + pic.error);
             continue;
         }
-        const std::string name = e.path().filename().string();
-        const std::string ext = Lower(name.substr(name.rfind('.') + 1));
-        Pic pic;
-        pic.file = name, pic.ext = ext;
-        size_t dot1 = name.find('.'), dot2 = name.find('.', dot1 + 1);
-        if (dot2 != std::string::npos)
-            pic.frames = std::stoi(name.substr(dot1 + 1, dot2 - dot1 - 1));
-        bool ok = ext == "png"   ? DecodePng(e.path(), pic)
-                  : ext == "gif" ? DecodeGif(e.path(), pic)
-                  : ext == "jpg" ? DecodeJpeg(e.path(), pic)
-                                 : false;
-        if (!ok) {
-            s.faults.push_back("does not decode: " + name);
-            continue;
-        }
-        if (pic.gifImages > 1)
-            pic.frames = pic.gifImages;
-        pic.frameW = pic.gifImages > 1 ? pic.width : pic.width / pic.frames;
-        pic.frameH = pic.height;
         if (pic.gifImages <= 1 && pic.width % pic.frames != 0)
             s.faults.push_back(name + ": width not a multiple of the frame count");
-        if (pic.palette)
+        if (pic.pngColourType == 3)
             s.faults.push_back(name + ": a palette PNG");
+        const size_t dot1 = name.find('.');
         const std::string base = Lower(name.substr(0, dot1));
         const bool isMask = base.size() > 2 && base.compare(base.size() - 2, 2, "_a") == 0;
         auto& into = isMask ? s.masks : s.pics;
@@ -183,12 +61,12 @@ Scan ScanFolder(const std::string& folder) {
             s.faults.push_back("mask without a picture: " + id);
             continue;
         }
-        if (it->second.alphaChannel)
+        if (it->second.alpha)
             s.faults.push_back(id + ": both an alpha channel and a mask");
-        if (mask.frames != it->second.frames || mask.frameW != it->second.frameW ||
-            mask.frameH != it->second.frameH)
+        if (mask.frames != it->second.frames || mask.FrameWidth() != it->second.FrameWidth() ||
+            mask.height != it->second.height)
             s.faults.push_back(id + ": mask differs from its picture in frames or size");
-        if (mask.ext != "png" || mask.alphaChannel)
+        if (mask.ext != "png" || mask.alpha)
             s.faults.push_back(id + ": mask is not a plain PNG");
     }
     return s;
@@ -232,10 +110,10 @@ public:
             }
             EXPECT_GE(p->frames, n.minFrames);
             if (n.w) {
-                EXPECT_EQ(p->frameW, n.w);
+                EXPECT_EQ(p->FrameWidth(), n.w);
             }
             if (n.h) {
-                EXPECT_EQ(p->frameH, n.h);
+                EXPECT_EQ(p->height, n.h);
             }
         }
     }
@@ -244,14 +122,14 @@ public:
     void ExpectAdditive(const std::string& id) const {
         const Pic& p = Must(id);
         SCOPED_TRACE(name_ + "/" + id);
-        ASSERT_FALSE(p.pixels.empty()) << "additive pictures are PNG here";
-        EXPECT_FALSE(p.alphaChannel);
+        ASSERT_FALSE(p.rgba.empty()) << "additive pictures are PNG here";
+        EXPECT_FALSE(p.alpha);
         for (int f = 0; f < p.frames; ++f) {
-            const Pixel c = p.pixels[static_cast<size_t>(f * p.frameW)];
+            const Pixel c = p.At(f, 0, 0);
             EXPECT_EQ(c.r + c.g + c.b, 0) << "frame " << f;
         }
-        for (const Pixel& q : p.pixels)
-            if (q.r == 255 && q.g == 0 && q.b == 255) {
+        for (size_t i = 0; i < p.rgba.size(); i += 4)
+            if (p.rgba[i] == 255 && p.rgba[i + 1] == 0 && p.rgba[i + 2] == 255) {
                 ADD_FAILURE() << "magenta in an additive picture";
                 break;
             }
@@ -263,16 +141,10 @@ private:
     Scan scan_;
 };
 
-std::string Two(int v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
-}
-
 TEST(PicturesPlay, ElementsHaveEveryMarbleSpecialAndBox) {
     Folder f("elements");
     std::vector<Need> needs;
-    std::vector<int> marbles(demo::play::MarbleIndexes.begin(), demo::play::MarbleIndexes.end());
+    std::vector<int> marbles(content::kMarblePictures.begin(), content::kMarblePictures.end());
     for (int help : {11, 12, 13}) // the help screen shows these three
         EXPECT_NE(std::find(marbles.begin(), marbles.end(), help), marbles.end());
     for (int m : marbles) {
@@ -308,10 +180,9 @@ TEST(PicturesPlay, ElementsHaveEveryMarbleSpecialAndBox) {
         for (size_t j = i + 1; j < marbles.size(); ++j) {
             const Pic &a = f.Must("marble" + Two(marbles[i])), &b = f.Must("marble" + Two(marbles[j]));
             size_t diff = 0;
-            for (int y = 0; y < 50 && !a.pixels.empty() && !b.pixels.empty(); ++y)
+            for (int y = 0; y < 50 && !a.rgba.empty() && !b.rgba.empty(); ++y)
                 for (int x = 0; x < 50; ++x) {
-                    const Pixel &p = a.pixels[static_cast<size_t>(y * a.width + x)],
-                                &q = b.pixels[static_cast<size_t>(y * b.width + x)];
+                    const Pixel p = a.At(x, y), q = b.At(x, y);
                     diff += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60;
                 }
             EXPECT_GT(diff, 300u) << marbles[i] << " and " << marbles[j] << " look alike";
@@ -324,7 +195,7 @@ TEST(PicturesPlay, StuffFitsTheGameScreen) {
                                {"meblink02"},      {"parch", 1, 1},    {"percents", 8, 8}, {"gameover"},
                                {"score", 1, 1},    {"level", 1, 1},    {"bubble01", 1, 1}, {"bubble02", 1, 1},
                                {"bubble03", 1, 1}, {"crampon1", 1, 1}, {"crampon2", 1, 1}, {"msgrollani", 2}};
-    for (int l = 1; l <= demo::play::MaxLives; ++l)
+    for (int l = 1; l <= content::kMaxLifeCount; ++l)
         needs.push_back({"life" + Two(l), 5});
     for (const char* m : {"msgextra", "msghurry", "msgmoves", "msgtime", "msgworkers", "msgsecret"})
         needs.push_back({m});
@@ -332,26 +203,26 @@ TEST(PicturesPlay, StuffFitsTheGameScreen) {
     f.ExpectAdditive("meblink01");
     f.ExpectAdditive("meblink02");
     const Pic& parch = f.Must("parch");
-    EXPECT_GE(parch.frameW, 515); // covers the board from x 205
-    EXPECT_LE(parch.frameW, 600); // and slides in on the high-score screen
-    EXPECT_GE(parch.frameH, 505);
-    EXPECT_LE(parch.frameH, 530);
-    EXPECT_EQ(f.Must("gameover").frameW, parch.frameW);
-    EXPECT_EQ(f.Must("gameover").frameH, parch.frameH);
-    EXPECT_LE(11 + f.Must("score").frameW, 220);
-    EXPECT_LE(23 + f.Must("level").frameW, 220);
-    for (int l = 1; l <= demo::play::MaxLives; ++l) {
-        EXPECT_LE(734 + f.Must("life" + Two(l)).frameW, 800);
-        EXPECT_LE(57 + f.Must("life" + Two(l)).frameH, 118);
+    EXPECT_GE(parch.FrameWidth(), 515); // covers the board from x 205
+    EXPECT_LE(parch.FrameWidth(), 600); // and slides in on the high-score screen
+    EXPECT_GE(parch.height, 505);
+    EXPECT_LE(parch.height, 530);
+    EXPECT_EQ(f.Must("gameover").FrameWidth(), parch.FrameWidth());
+    EXPECT_EQ(f.Must("gameover").height, parch.height);
+    EXPECT_LE(11 + f.Must("score").FrameWidth(), 220);
+    EXPECT_LE(23 + f.Must("level").FrameWidth(), 220);
+    for (int l = 1; l <= content::kMaxLifeCount; ++l) {
+        EXPECT_LE(734 + f.Must("life" + Two(l)).FrameWidth(), 800);
+        EXPECT_LE(57 + f.Must("life" + Two(l)).height, 118);
     }
     for (const char* b : {"bubble01", "bubble02", "bubble03"})
-        EXPECT_LE(f.Must(b).frameW, 18) << b;
+        EXPECT_LE(f.Must(b).FrameWidth(), 18) << b;
     for (const char* c : {"crampon1", "crampon2"})
-        EXPECT_LE(752 + f.Must(c).frameW, 792) << c;
+        EXPECT_LE(752 + f.Must(c).FrameWidth(), 792) << c;
     const Pic& scroll = f.Must("msgrollani");
     for (const char* m : {"msgextra", "msghurry", "msgmoves", "msgtime", "msgworkers", "msgsecret"}) {
-        EXPECT_LE(f.Must(m).frameW, scroll.frameW) << m;
-        EXPECT_LE(f.Must(m).frameH, scroll.frameH) << m;
+        EXPECT_LE(f.Must(m).FrameWidth(), scroll.FrameWidth()) << m;
+        EXPECT_LE(f.Must(m).height, scroll.height) << m;
     }
 }
 
@@ -363,12 +234,12 @@ TEST(PicturesPlay, ScoresHaveEveryAwardedValue) {
     EXPECT_EQ(id(150), "150");
     EXPECT_EQ(id(1500), "1500");
     std::vector<Need> needs;
-    for (int v : demo::play::PointsForCombination)
+    for (int v : content::kPointsForCombination)
         if (v > 0)
             needs.push_back({id(v)});
-    for (int v : demo::play::PointsForSpecial)
+    for (int v : content::kPointsForSpecial)
         needs.push_back({id(v)});
-    needs.push_back({id(demo::play::PointsForWorker)});
+    needs.push_back({id(content::kPointsForWorker)});
     f.Check(needs);
 }
 
@@ -433,22 +304,22 @@ TEST(PicturesPlay, CharactersHaveTheirFrameCounts) {
         needs.push_back({"small" + Two(k)});
     f.Check(needs);
     // two medics in one picture, 27 px either side of its centre
-    EXPECT_GE(f.Must("medicrun").frameW, 80);
-    EXPECT_GE(f.Must("mediccarrying").frameW, 80);
+    EXPECT_GE(f.Must("medicrun").FrameWidth(), 80);
+    EXPECT_GE(f.Must("mediccarrying").FrameWidth(), 80);
     // walking strips start on the standing pose and are all one frame size
     for (const char* w : {"workerwalk", "workerturn", "workerwalkwithfood", "workercarry01", "workerhappy04"})
-        EXPECT_EQ(f.Must(w).frameH, f.Must("workerwalk").frameH) << w;
+        EXPECT_EQ(f.Must(w).height, f.Must("workerwalk").height) << w;
     // Facing: what a figure holds or reaches for sticks out on the side it
     // faces. Stored facing right unless the game binds it reversed.
     auto facesRight = [&](const std::string& id, int frame) {
         const Pic& p = f.Must(id);
-        int left = p.frameW, right = -1;
-        for (int y = 0; y < p.frameH && !p.pixels.empty(); ++y)
-            for (int x = 0; x < p.frameW; ++x)
-                if (p.pixels[static_cast<size_t>(y * p.width + frame * p.frameW + x)].a >= 128)
+        int left = p.FrameWidth(), right = -1;
+        for (int y = 0; y < p.height && !p.rgba.empty(); ++y)
+            for (int x = 0; x < p.FrameWidth(); ++x)
+                if (p.At(frame, x, y).a >= 128)
                     left = std::min(left, x), right = std::max(right, x);
         EXPECT_GE(right, 0) << id << " frame " << frame << " is empty";
-        return (right - p.frameW / 2.0) > (p.frameW / 2.0 - left);
+        return (right - p.FrameWidth() / 2.0) > (p.FrameWidth() / 2.0 - left);
     };
     EXPECT_TRUE(facesRight("workerwalkwithfood", 0));
     EXPECT_TRUE(facesRight("workercarry02", 12));
@@ -463,7 +334,7 @@ class PicturesPlayLevel : public testing::TestWithParam<int> {};
 
 TEST_P(PicturesPlayLevel, HasEveryPictureOfItsSite) {
     const int level = GetParam();
-    const demo::play::Site& site = Sites[static_cast<size_t>(level - 1)];
+    const content::Level& site = content::kLevels[static_cast<size_t>(level - 1)];
     Folder f("levels/" + Two(level));
     std::vector<Need> needs = {{"back", 1, 1, 800, 600},
                                {"cabin", 1, 1},
@@ -473,35 +344,36 @@ TEST_P(PicturesPlayLevel, HasEveryPictureOfItsSite) {
     ASSERT_GE(site.maxTile, 1);
     for (int t = 0; t <= site.maxTile; ++t)
         needs.push_back({std::string("field") + static_cast<char>('a' + t), 1, 1});
-    for (int a = 0; a < site.animCount; ++a) {
-        const auto& b = site.anims[static_cast<size_t>(a)];
-        needs.push_back({b.src, 1, b.frames, b.w, b.h});
+    for (int a = 0; a < site.animationCount; ++a) {
+        const auto& b = site.animations[static_cast<size_t>(a)];
+        needs.push_back({std::string(b.src), 1, b.frames, b.w, b.h});
     }
     f.Check(needs);
     EXPECT_EQ(f.Get(std::string("field") + static_cast<char>('a' + site.maxTile + 1)), nullptr)
         << "a tile letter above the site's highest";
     for (int t = 0; t <= site.maxTile; ++t) {
         const Pic& p = f.Must(std::string("field") + static_cast<char>('a' + t));
-        EXPECT_GE(p.frameW, 500);
-        EXPECT_GE(p.frameH, 500);
+        EXPECT_GE(p.FrameWidth(), 500);
+        EXPECT_GE(p.height, 500);
     }
     const Pic& parch = f.Must("parch");
-    EXPECT_EQ(parch.frameW, demo::play::ShutterW);
-    EXPECT_EQ(parch.frameH, demo::play::ShutterH);
-    EXPECT_GE(f.Must("timeline").frameW, 48);
-    EXPECT_GE(f.Must("timeline").frameH, 397);
+    EXPECT_EQ(parch.FrameWidth(), content::kShutterW);
+    EXPECT_EQ(parch.height, content::kShutterH);
+    EXPECT_GE(f.Must("timeline").FrameWidth(), 48);
+    EXPECT_GE(f.Must("timeline").height, 397);
     // the monument stands left of the board, the cabin at the site's left edge
     EXPECT_LE(site.constructionX + site.monumentW, 220);
     EXPECT_LE(site.constructionY + site.monumentH, 600);
-    EXPECT_LE(site.cabinX + f.Must("cabin").frameW, 220);
-    EXPECT_LE(site.cabinY + f.Must("cabin").frameH, 600);
-    for (int a = 0; a < site.animCount; ++a) {
-        const auto& b = site.anims[static_cast<size_t>(a)];
-        if (b.engine == demo::play::Engine::Seagull) {
-            EXPECT_LE(f.Must(b.src).frameW, 100) << b.src << " must enter and leave unseen";
+    EXPECT_LE(site.cabinX + f.Must("cabin").FrameWidth(), 220);
+    EXPECT_LE(site.cabinY + f.Must("cabin").height, 600);
+    for (int a = 0; a < site.animationCount; ++a) {
+        const auto& b = site.animations[static_cast<size_t>(a)];
+        if (b.engine == content::Engine::Seagull) {
+            EXPECT_LE(f.Must(std::string(b.src)).FrameWidth(), 100)
+                << b.src << " must enter and leave unseen";
         }
-        if (b.mask == 1 && f.Must(b.src).ext == "png")
-            f.ExpectAdditive(b.src);
+        if (b.mask == 1 && f.Must(std::string(b.src)).ext == "png")
+            f.ExpectAdditive(std::string(b.src));
     }
 }
 

@@ -2,20 +2,14 @@
 // working folder: every id the screens and dialogs ask for exists with its
 // frame count and the size its placement needs, and every file decodes.
 
-#include <gif_lib.h>
+#include "tests/tools/DemoPictures.h"
+
 #include <gtest/gtest.h>
-#include <jpeglib.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,157 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Picture {
-    std::string file; // file name in its folder
-    std::string ext;  // "png", "gif" or "jpg"
-    int width = 0;    // of the whole file (GIF: logical screen)
-    int height = 0;
-    int frames = 1;     // from the name, or the GIF's image count when it has several
-    bool alpha = false; // PNG with an alpha channel
-    int pngColourType = -1;
-    bool trns = false;
-    std::vector<uint8_t> rgba; // decoded pixels (PNG and JPEG), frame strip
-    std::string error;         // empty when it decoded
-
-    int FrameWidth() const { return width / std::max(1, frames); }
-    const uint8_t* Pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
-};
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-int FrameCountOfName(const std::string& name) {
-    size_t p1 = name.find('.');
-    if (p1 == std::string::npos)
-        return 1;
-    size_t p2 = name.find('.', p1 + 1);
-    if (p2 == std::string::npos)
-        return 1;
-    std::string mid = name.substr(p1 + 1, p2 - p1 - 1);
-    if (mid.empty() || !std::all_of(mid.begin(), mid.end(), ::isdigit))
-        return 1;
-    return std::stoi(mid);
-}
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void LoadPng(const fs::path& path, Picture& pic) {
-    std::string bytes = ReadAll(path);
-    static const unsigned char sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    if (bytes.size() < 33 || std::memcmp(bytes.data(), sig, 8) != 0) {
-        pic.error = "not a PNG";
-        return;
-    }
-    pic.pngColourType = static_cast<unsigned char>(bytes[25]);
-    for (size_t at = 8; at + 8 <= bytes.size();) {
-        uint32_t len = (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
-                       (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-                       (static_cast<unsigned char>(bytes[at + 2]) << 8) |
-                       static_cast<unsigned char>(bytes[at + 3]);
-        if (bytes.compare(at + 4, 4, "tRNS") == 0)
-            pic.trns = true;
-        at += 12 + static_cast<size_t>(len);
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) {
-        pic.error = img.message;
-        return;
-    }
-    pic.alpha = (img.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    img.format = PNG_FORMAT_RGBA;
-    pic.width = static_cast<int>(img.width);
-    pic.height = static_cast<int>(img.height);
-    pic.rgba.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, pic.rgba.data(), 0, nullptr)) {
-        pic.error = img.message;
-        png_image_free(&img);
-    }
-}
-
-struct JpegErr {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-void JpegExit(j_common_ptr c) {
-    std::longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1);
-}
-
-// Kept free of objects with destructors, so the jump back is well defined.
-bool DecodeJpeg(const unsigned char* data, unsigned long size, int* w, int* h, uint8_t* out, size_t cap) {
-    jpeg_decompress_struct cinfo;
-    JpegErr err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegExit;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, size);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&cinfo);
-    *w = static_cast<int>(cinfo.output_width);
-    *h = static_cast<int>(cinfo.output_height);
-    if (out && static_cast<size_t>(*w) * *h * 4 <= cap) {
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = out + static_cast<size_t>(cinfo.output_scanline) * *w * 4;
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-    }
-    jpeg_destroy_decompress(&cinfo);
-    return true;
-}
-
-void LoadJpeg(const fs::path& path, Picture& pic) {
-    std::string bytes = ReadAll(path);
-    auto data = reinterpret_cast<const unsigned char*>(bytes.data());
-    int w = 0, h = 0;
-    if (!DecodeJpeg(data, bytes.size(), &w, &h, nullptr, 0) || w <= 0 || h <= 0) {
-        pic.error = "JPEG header";
-        return;
-    }
-    pic.rgba.resize(static_cast<size_t>(w) * h * 4);
-    if (!DecodeJpeg(data, bytes.size(), &w, &h, pic.rgba.data(), pic.rgba.size()))
-        pic.error = "JPEG data";
-    pic.width = w;
-    pic.height = h;
-}
-
-void LoadGif(const fs::path& path, Picture& pic) {
-    int err = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
-    if (!gif) {
-        pic.error = "DGifOpenFileName";
-        return;
-    }
-    std::unique_ptr<GifFileType, void (*)(GifFileType*)> guard(gif, [](GifFileType* g) {
-        int e = 0;
-        DGifCloseFile(g, &e);
-    });
-    if (DGifSlurp(gif) != GIF_OK) {
-        pic.error = "DGifSlurp";
-        return;
-    }
-    pic.width = gif->SWidth;
-    pic.height = gif->SHeight;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
-        if (d.Left < 0 || d.Top < 0 || d.Left + d.Width > gif->SWidth || d.Top + d.Height > gif->SHeight)
-            pic.error = "GIF image outside its screen";
-    }
-    if (gif->ImageCount > 1)
-        pic.frames = gif->ImageCount;
-}
+using demotest::FrameCountOfName;
+using demotest::Picture;
 
 // Every picture of the folders below, decoded once.
 class PicturesUiTest : public ::testing::Test {
@@ -188,27 +33,10 @@ protected:
             fs::path dir = fs::path(TOLVANE_DEMO_DIR) / "graphics" / folder;
             if (!fs::is_directory(dir))
                 continue;
-            std::vector<fs::path> files;
-            for (const auto& e : fs::directory_iterator(dir))
-                files.push_back(e.path());
-            std::sort(files.begin(), files.end());
-            for (const fs::path& p : files) {
-                Picture pic;
-                pic.file = p.filename().string();
-                std::string name = pic.file;
-                pic.ext = Lower(name.substr(name.rfind('.') + 1));
-                pic.frames = FrameCountOfName(name);
-                if (!fs::is_regular_file(p))
-                    pic.error = "not a plain file";
-                else if (pic.ext == "png")
-                    LoadPng(p, pic);
-                else if (pic.ext == "jpg")
-                    LoadJpeg(p, pic);
-                else if (pic.ext == "gif")
-                    LoadGif(p, pic);
-                else
-                    pic.error = "not a picture the game loads";
-                std::string id = Lower(std::string(folder) + "/" + name.substr(0, name.find('.')));
+            for (const fs::path& p : demotest::FilesOf(dir)) {
+                Picture pic = demotest::LoadPicture(p);
+                const std::string& name = pic.file;
+                std::string id = demotest::IdOf(folder, name);
                 if (pictures->count(id))
                     pic.error = "a second file of the same id";
                 (*byFolder)[folder].push_back(id);
@@ -545,7 +373,7 @@ TEST_F(PicturesUiTest, AdditivePicturesAreBlackWhereTheyAddNothing) {
         ASSERT_FALSE(p->rgba.empty()) << id;
         int fw = p->FrameWidth();
         for (int f = 0; f < p->frames; ++f) {
-            const uint8_t* corner = p->Pixel(f * fw + fw - 1, p->height - 1);
+            const uint8_t* corner = p->Bytes(f * fw + fw - 1, p->height - 1);
             EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << id << " frame " << f;
         }
         bool lit = false;
@@ -566,7 +394,7 @@ TEST_F(PicturesUiTest, ArrowFramesPointTheirWay) {
         double best = -1, tx = 0, ty = 0;
         for (int y = 0; y < fh; ++y)
             for (int x = 0; x < fw; ++x) {
-                const uint8_t* c = p->Pixel(k * fw + x, y);
+                const uint8_t* c = p->Bytes(k * fw + x, y);
                 if (c[0] == 255 && c[1] == 0 && c[2] == 255)
                     continue;
                 double dx = x + 0.5 - fw / 2.0, dy = y + 0.5 - fh / 2.0;

@@ -134,6 +134,27 @@ double Rng::Uniform() {
     return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0);
 }
 
+uint64_t HashAt(uint64_t seed, uint64_t x, uint64_t y) {
+    uint64_t h = seed ^ (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return h;
+}
+
+double ValueNoise(uint64_t seed, double x, double y, double cell) {
+    auto at = [seed](int64_t ix, int64_t iy) {
+        return static_cast<double>(HashAt(seed, static_cast<uint64_t>(ix), static_cast<uint64_t>(iy)) >> 11) *
+               (1.0 / 9007199254740992.0);
+    };
+    auto smooth = [](double t) { return t * t * (3 - 2 * t); };
+    auto lerp = [](double a, double b, double t) { return a + (b - a) * t; };
+    double fx = x / cell, fy = y / cell;
+    int64_t ix = static_cast<int64_t>(std::floor(fx)), iy = static_cast<int64_t>(std::floor(fy));
+    double tx = smooth(fx - ix), ty = smooth(fy - iy);
+    return lerp(lerp(at(ix, iy), at(ix + 1, iy), tx), lerp(at(ix, iy + 1), at(ix + 1, iy + 1), tx), ty);
+}
+
 int Rng::Int(int lo, int hi) {
     if (hi <= lo)
         return lo;

@@ -65,6 +65,12 @@ private:
     uint64_t state_;
 };
 
+// A well-mixed hash of a seed and a pair of coordinates, for noise that
+// depends on the place only.
+uint64_t HashAt(uint64_t seed, uint64_t x, uint64_t y);
+// Smooth value noise in 0..1 at (x, y), features about cell pixels wide.
+double ValueNoise(uint64_t seed, double x, double y, double cell);
+
 class Canvas {
 public:
     Canvas() = default;

@@ -122,8 +122,8 @@ Attrs RootAttributes() {
         {"FireWorkFallTime", "0,8"},
         {"Force16Bit", "0"},
         {"InitialPass", "0"},
-        {"MenuItemDescX", "560"},
-        {"MenuItemDescY", "400"},
+        {"MenuItemDescX", Str(kMenuItemDescX)},
+        {"MenuItemDescY", Str(kMenuItemDescY)},
         {"PixelsPerYear", "0,08"},
         {"Ranks", JoinRanks()},
         {"RegKey", "Software\\7Tolvane"},
@@ -175,12 +175,12 @@ void WriteLevel(std::string& x, int li) {
               {"WorkerMaxY", Str(lv.workerMaxY)}},
              false) +
          "\n";
-    for (const auto& a : lv.animations) {
-        if (a.src.empty())
-            continue;
+    for (int i = 0; i < lv.animationCount; ++i) {
+        const content::BackgroundAnimation& a = lv.animations[static_cast<size_t>(i)];
+        const bool engine = a.engine != content::Engine::Simple;
         Attrs attrs;
-        if (!a.engine.empty())
-            attrs.push_back({"Engine", std::string(a.engine)});
+        if (engine)
+            attrs.push_back({"Engine", std::string(content::EngineName(a.engine))});
         attrs.insert(attrs.end(), {{"X", Str(a.x)},
                                    {"Y", Str(a.y)},
                                    {"Src", std::string(a.src)},
@@ -188,7 +188,7 @@ void WriteLevel(std::string& x, int li) {
                                    {"Alpha", Str(a.alpha)}});
         if (a.fps > 0)
             attrs.push_back({"FPS", Str(a.fps)});
-        if (!a.engine.empty()) {
+        if (engine) {
             attrs.insert(attrs.end(), {{"MinPeriod", Str(a.minPeriod)},
                                        {"MaxPeriod", Str(a.maxPeriod)},
                                        {"DX", Str(a.dx)},
@@ -196,10 +196,13 @@ void WriteLevel(std::string& x, int li) {
         }
         x += "    " + Tag("BackgroundAnimation", attrs, true) + "\n";
     }
-    for (const auto& w : lv.smallWorkers)
-        if (w.phase > 0)
-            x += "    " +
-                 Tag("SmallWorker", {{"Phase", Str(w.phase)}, {"X", Str(w.x)}, {"Y", Str(w.y)}}, true) + "\n";
+    for (int i = 0; i < lv.smallWorkerCount; ++i) {
+        const content::SmallWorker& w = lv.smallWorkers[static_cast<size_t>(i)];
+        x += "    " +
+             Tag("SmallWorker",
+                 {{"Phase", Str(w.phase)}, {"X", Str(w.x)}, {"Y", Str(content::SmallWorkerY(lv, w))}}, true) +
+             "\n";
+    }
     for (int p = 0; p < content::kPassCount; ++p) {
         x += "    <Pass>\n";
         for (int s = 0; s < content::kSubLevelCount; ++s) {

@@ -1,5 +1,6 @@
 #include "tools/demodata/Folder.h"
 
+#include "tools/demodata/ContactSheet.h"
 #include "tools/demodata/ImageWriters.h"
 
 #include <algorithm>
@@ -111,6 +112,8 @@ void WriteWorkingFolder(const fs::path& target, unsigned threads) {
     fs::path tmp = target;
     tmp += ".tmp";
     fs::remove_all(tmp);
+    // the contact sheets of this run only
+    fs::remove_all(ContactSheet::PathFor(tmp, "x").parent_path());
     {
         Folder folder(tmp);
         RunPainters(folder, threads);

@@ -61,6 +61,73 @@ uint32_t Key(Rgba p) {
     return (uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | p.b;
 }
 
+// One image of a GIF: palette indexes of a w x h rectangle at (x, y).
+struct GifImage {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::vector<GifPixelType> pixels; // row by row
+};
+
+// The colour table: up to 255 colours, the transparent entry (magenta) right
+// after them, black up to 256 entries.
+int PadColours(std::vector<GifColorType>& colours) {
+    const int trans = static_cast<int>(colours.size());
+    colours.push_back({255, 0, 255});
+    while (colours.size() < 256)
+        colours.push_back({0, 0, 0});
+    return trans;
+}
+
+// Writes a GIF of a w x h screen: its global colours, the background index,
+// images drawn over one another (no disposal), each with the delay and the
+// transparent index (NO_TRANSPARENT_COLOR for none); loop adds the
+// endless-loop extension.
+std::string WriteGifFile(const char* who, int w, int h, const std::vector<GifColorType>& colours,
+                         int background, const std::vector<GifImage>& images, int delayCs, int trans,
+                         bool loop) {
+    auto fail = [who](const char* what) { return std::runtime_error(std::string(who) + ": " + what); };
+    std::string out;
+    int err = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, GifWrite, &err));
+    if (!gif)
+        throw fail("EGifOpen failed");
+    std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)> map(
+        GifMakeMapObject(static_cast<int>(colours.size()), colours.data()), &GifFreeMapObject);
+    EGifSetGifVersion(gif.get(), true);
+    if (EGifPutScreenDesc(gif.get(), w, h, 8, background, map.get()) != GIF_OK)
+        throw fail("screen");
+    if (loop) {
+        unsigned char app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        unsigned char sub[] = {1, 0, 0};
+        if (EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+            EGifPutExtensionBlock(gif.get(), sizeof app, app) != GIF_OK ||
+            EGifPutExtensionBlock(gif.get(), sizeof sub, sub) != GIF_OK ||
+            EGifPutExtensionTrailer(gif.get()) != GIF_OK)
+            throw fail("loop extension");
+    }
+    for (const GifImage& im : images) {
+        GraphicsControlBlock gcb{};
+        gcb.DisposalMode = DISPOSE_DO_NOT;
+        gcb.DelayTime = delayCs;
+        gcb.TransparentColor = trans;
+        GifByteType ext[4];
+        size_t len = EGifGCBToExtension(&gcb, ext);
+        if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) != GIF_OK)
+            throw fail("control block");
+        if (EGifPutImageDesc(gif.get(), im.x, im.y, im.w, im.h, false, nullptr) != GIF_OK)
+            throw fail("image");
+        std::vector<GifPixelType> line(static_cast<size_t>(im.w));
+        for (int y = 0; y < im.h; ++y) {
+            std::copy_n(im.pixels.begin() + static_cast<ptrdiff_t>(y) * im.w, im.w, line.begin());
+            if (EGifPutLine(gif.get(), line.data(), im.w) != GIF_OK)
+                throw fail("line");
+        }
+    }
+    GifFileType* raw = gif.release();
+    if (EGifCloseFile(raw, &err) != GIF_OK)
+        throw fail("close");
+    return out;
+}
+
 } // namespace
 
 std::string EncodeGif(const std::vector<Canvas>& frames, bool transparent, int delayCs) {
@@ -98,10 +165,7 @@ std::string EncodeGif(const std::vector<Canvas>& frames, bool transparent, int d
                                        static_cast<GifByteType>(g * 255 / 6),
                                        static_cast<GifByteType>(b * 51)});
     }
-    const int transIndex = static_cast<int>(colours.size());
-    colours.push_back({255, 0, 255});
-    while (colours.size() < 256)
-        colours.push_back({0, 0, 0});
+    const int transIndex = PadColours(colours);
 
     auto indexOf = [&](Rgba p) -> GifByteType {
         if (transparent && p.a < 128)
@@ -111,50 +175,129 @@ std::string EncodeGif(const std::vector<Canvas>& frames, bool transparent, int d
         int r = (p.r * 5 + 127) / 255, g = (p.g * 6 + 127) / 255, b = (p.b * 5 + 127) / 255;
         return static_cast<GifByteType>((r * 7 + g) * 6 + b);
     };
-
-    std::string out;
-    int err = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, GifWrite, &err));
-    if (!gif)
-        throw std::runtime_error("EncodeGif: EGifOpen failed");
-    std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)> map(GifMakeMapObject(256, colours.data()),
-                                                                     &GifFreeMapObject);
-    EGifSetGifVersion(gif.get(), true);
-    if (EGifPutScreenDesc(gif.get(), w, h, 8, transIndex, map.get()) != GIF_OK)
-        throw std::runtime_error("EncodeGif: screen");
-    if (frames.size() > 1) {
-        unsigned char loop[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-        unsigned char sub[] = {1, 0, 0};
-        if (EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-            EGifPutExtensionBlock(gif.get(), sizeof loop, loop) != GIF_OK ||
-            EGifPutExtensionBlock(gif.get(), sizeof sub, sub) != GIF_OK ||
-            EGifPutExtensionTrailer(gif.get()) != GIF_OK)
-            throw std::runtime_error("EncodeGif: loop extension");
-    }
-    std::vector<GifPixelType> line(static_cast<size_t>(w));
+    std::vector<GifImage> images;
     for (const Canvas& f : frames) {
-        GraphicsControlBlock gcb{};
-        gcb.DisposalMode = DISPOSE_DO_NOT;
-        gcb.UserInputFlag = false;
-        gcb.DelayTime = frames.size() > 1 ? delayCs : 0;
-        gcb.TransparentColor = transparent ? transIndex : NO_TRANSPARENT_COLOR;
-        GifByteType ext[4];
-        size_t len = EGifGCBToExtension(&gcb, ext);
-        if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) != GIF_OK)
-            throw std::runtime_error("EncodeGif: control block");
-        if (EGifPutImageDesc(gif.get(), 0, 0, w, h, false, nullptr) != GIF_OK)
-            throw std::runtime_error("EncodeGif: image");
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x)
-                line[static_cast<size_t>(x)] = indexOf(f.Get(x, y));
-            if (EGifPutLine(gif.get(), line.data(), w) != GIF_OK)
-                throw std::runtime_error("EncodeGif: line");
-        }
+        GifImage im{0, 0, w, h, {}};
+        im.pixels.reserve(static_cast<size_t>(w) * h);
+        for (const Rgba& p : f.Pixels())
+            im.pixels.push_back(indexOf(p));
+        images.push_back(std::move(im));
     }
-    GifFileType* raw = gif.release();
-    if (EGifCloseFile(raw, &err) != GIF_OK)
-        throw std::runtime_error("EncodeGif: close");
-    return out;
+    const bool animated = frames.size() > 1;
+    return WriteGifFile("EncodeGif", w, h, colours, transIndex, images, animated ? delayCs : 0,
+                        transparent ? transIndex : NO_TRANSPARENT_COLOR, animated);
+}
+
+Canvas ComposeLayers(int w, int h, const std::vector<GifLayer>& layers, size_t upTo) {
+    Canvas c(w, h);
+    for (size_t i = 0; i <= upTo && i < layers.size(); ++i) {
+        const GifLayer& l = layers[i];
+        for (int y = 0; y < l.image.Height(); ++y)
+            for (int x = 0; x < l.image.Width(); ++x)
+                if (Rgba p = l.image.Get(x, y); p.a >= 128)
+                    c.Set(l.x + x, l.y + y, WithAlpha(p, 255));
+    }
+    return c;
+}
+
+std::string EncodeGifLayers(int w, int h, const std::vector<GifLayer>& layers, int delayCs) {
+    if (w <= 0 || h <= 0 || layers.empty())
+        throw std::invalid_argument("EncodeGifLayers: empty");
+    auto keyOf = [](Rgba p, int shift) {
+        auto q = [shift](uint8_t v) -> uint32_t {
+            uint32_t m = (v >> shift) << shift;
+            return shift > 0 ? std::min<uint32_t>(255, m + (1u << (shift - 1))) : m;
+        };
+        return (q(p.r) << 16) | (q(p.g) << 8) | q(p.b);
+    };
+    int shift = 0;
+    std::map<uint32_t, int> palette;
+    for (;; ++shift) {
+        palette.clear();
+        bool fits = true;
+        for (const GifLayer& l : layers) {
+            for (const Rgba& p : l.image.Pixels()) {
+                if (p.a < 128)
+                    continue;
+                palette.emplace(keyOf(p, shift), 0);
+                if (palette.size() > 255) {
+                    fits = false;
+                    break;
+                }
+            }
+            if (!fits)
+                break;
+        }
+        if (fits)
+            break;
+    }
+    std::vector<GifColorType> colours;
+    for (auto& [key, index] : palette) {
+        index = static_cast<int>(colours.size());
+        colours.push_back({static_cast<GifByteType>(key >> 16), static_cast<GifByteType>(key >> 8),
+                           static_cast<GifByteType>(key)});
+    }
+    const int trans = PadColours(colours);
+    std::vector<GifImage> images;
+    for (const GifLayer& l : layers) {
+        const int iw = l.image.Width(), ih = l.image.Height();
+        if (l.x < 0 || l.y < 0 || l.x + iw > w || l.y + ih > h || iw <= 0 || ih <= 0)
+            throw std::invalid_argument("EncodeGifLayers: layer outside the screen");
+        GifImage im{l.x, l.y, iw, ih, {}};
+        im.pixels.reserve(static_cast<size_t>(iw) * ih);
+        for (const Rgba& p : l.image.Pixels())
+            im.pixels.push_back(static_cast<GifPixelType>(p.a < 128 ? trans : palette.at(keyOf(p, shift))));
+        images.push_back(std::move(im));
+    }
+    return WriteGifFile("EncodeGifLayers", w, h, colours, trans, images, delayCs, trans, false);
+}
+
+std::string EncodeGifAnimated(const std::vector<Canvas>& frames, int delayCs) {
+    if (frames.empty() || frames[0].Empty())
+        throw std::invalid_argument("EncodeGifAnimated: no frames");
+    const int w = frames[0].Width(), h = frames[0].Height();
+    // the palette: every opaque colour, in order of first appearance
+    std::map<uint32_t, int> index;
+    std::vector<GifColorType> colours;
+    for (const Canvas& f : frames) {
+        if (f.Width() != w || f.Height() != h)
+            throw std::invalid_argument("EncodeGifAnimated: frames differ in size");
+        for (const Rgba& p : f.Pixels())
+            if (p.a >= 128 && index.emplace(Key(p), static_cast<int>(colours.size())).second)
+                colours.push_back({p.r, p.g, p.b});
+    }
+    if (colours.size() > 255)
+        throw std::invalid_argument("EncodeGifAnimated: more than 255 colours");
+    const int trans = PadColours(colours);
+    auto idx = [&](Rgba p) { return p.a >= 128 ? index.at(Key(p)) : trans; };
+
+    std::vector<GifImage> images;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        int x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
+        if (k > 0) { // the rectangle of the pixels that changed
+            x0 = w, y0 = h, x1 = -1, y1 = -1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int a = idx(frames[k - 1].Get(x, y)), b = idx(frames[k].Get(x, y));
+                    if (a == b)
+                        continue;
+                    if (b == trans)
+                        throw std::invalid_argument("EncodeGifAnimated: a pixel turns transparent");
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+            if (x1 < 0)
+                x0 = y0 = x1 = y1 = 0; // nothing changed: one transparent pixel
+        }
+        GifImage im{x0, y0, x1 - x0 + 1, y1 - y0 + 1, {}};
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                int b = idx(frames[k].Get(x, y));
+                bool same = k > 0 && idx(frames[k - 1].Get(x, y)) == b;
+                im.pixels.push_back(static_cast<GifPixelType>(same ? trans : b));
+            }
+        images.push_back(std::move(im));
+    }
+    return WriteGifFile("EncodeGifAnimated", w, h, colours, trans, images, delayCs, trans, true);
 }
 
 namespace {

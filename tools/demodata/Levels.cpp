@@ -75,7 +75,11 @@ SubLevelDef MakeSubLevel(int level, int pass, int sub) {
     };
 
     // double layers: "$" has the other layer count than "."
-    const double doubleShare = d.solidCellsByDefault ? 0.3 : 0.04 * sub + 0.1 * pass;
+    // (a solid board keeps about 1.7 layers a cell whatever the level's
+    // highest tile, so that its time limit stays within reach)
+    const int maxTile = content::kLevels[static_cast<size_t>(level)].maxTile;
+    const double doubleShare =
+        d.solidCellsByDefault ? (maxTile - 1.7) / (maxTile - 1) : 0.04 * sub + 0.1 * pass;
     for (auto& row : d.rows)
         for (char& ch : row)
             if (ch == '.' && rng.Uniform() < doubleShare)
@@ -181,7 +185,7 @@ SubLevelDef MakeSubLevel(int level, int pass, int sub) {
                 continue;
             bool other = ch == '$';
             bool solid = d.solidCellsByDefault != 0;
-            work += (solid != other) ? content::kMaxTile : 1;
+            work += (solid != other) ? maxTile : 1;
         }
     const double perLayer = 1.5 - 0.04 * sub - 0.08 * pass;
     d.timeLimit = std::clamp(static_cast<int>(std::lrint(work * perLayer + 20 * blocks + 30)), 90, 240);

@@ -4,6 +4,7 @@
 // pullers, the mechanic, the foreman, the small monument workers and the
 // historian of the map, with their shadows.
 
+#include "tools/demodata/DemoContent.h"
 #include "tools/demodata/Folder.h"
 #include "tools/demodata/PlayKit.h"
 
@@ -708,7 +709,8 @@ void Smalls(FolderOut& f) {
         std::vector<Canvas> out;
         for (int i = 0; i < 8; ++i)
             out.push_back(Figure(
-                at(i), s, [&](Canvas& c, const Joints& j) { over(c, j, i); }, 24, 32, 12, 30));
+                at(i), s, [&](Canvas& c, const Joints& j) { over(c, j, i); }, content::kSmallFigureW,
+                content::kSmallFigureH, content::kSmallFigureFootX, content::kSmallFigureFootY));
         return out;
     };
     auto none = [](Canvas&, const Joints&, int) {};

@@ -2,8 +2,8 @@
 // that they read without colour), the three specials with their halos, and
 // the two box kinds with their glow, drop and tip-over pictures.
 
+#include "tools/demodata/DemoContent.h"
 #include "tools/demodata/Folder.h"
-#include "tools/demodata/PlayContent.h"
 #include "tools/demodata/PlayKit.h"
 
 #include <cmath>
@@ -118,7 +118,7 @@ Canvas Marble(int index, double glint, double kx, double grow = 1.0, double brig
 }
 
 void Marbles(FolderOut& f) {
-    for (int index : MarbleIndexes) {
+    for (int index : content::kMarblePictures) {
         char nn[8];
         std::snprintf(nn, sizeof nn, "%02d", index);
         const std::string base = std::string("marble") + nn;

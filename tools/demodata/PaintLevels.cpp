@@ -6,8 +6,8 @@
 // and the ground the figures walk on (y 560..600) are left where the game
 // puts them.
 
+#include "tools/demodata/DemoContent.h"
 #include "tools/demodata/Folder.h"
-#include "tools/demodata/PlayContent.h"
 #include "tools/demodata/PlayKit.h"
 #include "tools/demodata/Text.h"
 
@@ -60,7 +60,7 @@ std::string Folder2(int level) {
 void Ridge(Canvas& c, uint64_t seed, double base, double amp, double cell, Rgba top, Rgba bottom,
            double sharp = 0) {
     for (int x = 0; x < c.Width(); ++x) {
-        double n = 0.65 * Noise(seed, x, 0, cell) + 0.35 * Noise(seed + 9, x, 0, cell / 3);
+        double n = 0.65 * ValueNoise(seed, x, 0, cell) + 0.35 * ValueNoise(seed + 9, x, 0, cell / 3);
         if (sharp > 0) // peaks: fold the noise into ridges
             n = 1 - std::fabs(2 * n - 1) * sharp;
         int ry = static_cast<int>(base - amp * n);
@@ -119,7 +119,7 @@ void SiteScenery(Canvas& c, int level, const Palette& pal) {
         for (int x = 0; x < 800; ++x) // blue shade on the right flanks
             for (int y = 200; y < 530; ++y) {
                 Rgba p = c.Get(x, y);
-                if (p.b > 200 && Noise(53, x, y, 30) > 0.62)
+                if (p.b > 200 && ValueNoise(53, x, y, 30) > 0.62)
                     c.Set(x, y, Shade(p, 0.9));
             }
         break;
@@ -154,7 +154,7 @@ void SiteScenery(Canvas& c, int level, const Palette& pal) {
     }
 }
 
-Canvas Back(int level, const Site& site, const Palette& pal) {
+Canvas Back(int level, const content::Level& site, const Palette& pal) {
     Canvas c(800, 600);
     for (int y = 0; y < 600; ++y) {
         Rgba row = Mix(pal.skyTop, pal.skyLow, std::pow(y / 520.0, 1.3));
@@ -175,7 +175,7 @@ Canvas Back(int level, const Site& site, const Palette& pal) {
     // the ground the figures walk on
     for (int y = 528; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
-            double n = 0.6 * Noise(level * 5 + 1, x, y, 18) + 0.4 * Noise(level * 5 + 2, x, y, 4);
+            double n = 0.6 * ValueNoise(level * 5 + 1, x, y, 18) + 0.4 * ValueNoise(level * 5 + 2, x, y, 4);
             c.Set(x, y, Mix(pal.ground, pal.groundDark, 0.2 + 0.6 * n + (y - 528) / 200.0));
         }
     for (int x = 0; x < 800; ++x) // a soft edge where the ground meets the land behind
@@ -217,7 +217,7 @@ Canvas Field(int level, int layers, const Palette& pal) {
     for (int y = 0; y < 500; ++y)
         for (int x = 0; x < 500; ++x) {
             int cx = x % 50, cy = y % 50;
-            double n = 0.7 * Noise(seed, x, y, 7) + 0.3 * Noise(seed + 5, x, y, 2);
+            double n = 0.7 * ValueNoise(seed, x, y, 7) + 0.3 * ValueNoise(seed + 5, x, y, 2);
             int d = std::min({cx, cy, 49 - cx, 49 - cy});
             Rgba p;
             if (layers == 0) {
@@ -413,9 +413,7 @@ Canvas Monument(int level, int W, int H, const Palette& pal) {
 Canvas Phase(const Canvas& done, int p) {
     const int W = done.Width(), H = done.Height();
     Canvas c(W, H);
-    int top = H - static_cast<int>(std::lrint((H - 8) * (p + 1) / 25.0));
-    if (p == 24)
-        top = 0;
+    const int top = content::MonumentBuiltTop(H, p);
     for (int y = std::max(0, top); y < H; ++y)
         for (int x = 0; x < W; ++x)
             c.Set(x, y, done.Get(x, y));
@@ -423,7 +421,8 @@ Canvas Phase(const Canvas& done, int p) {
         // foundation pit marks, stacked materials and scaffolding
         c.FillRect(6, H - 6, W - 12, 6, Solid(WithAlpha(Ink, 120)));
         const Paint pole = Solid(Wood);
-        double sy = std::max(8, top - 12);
+        // the walkway the small workers stand on
+        const double sy = content::ScaffoldTop(H, p);
         for (double x : {10.0, W / 2.0, W - 10.0})
             c.Line(x, sy, x, H - 1, 3, pole);
         for (double y = H - 1; y > sy; y -= 36)
@@ -463,11 +462,12 @@ Canvas Cabin(int level, const Palette& pal) {
     return c;
 }
 
-Canvas ShutterParch(int level, const Site& site, const Canvas& monument, int done) {
-    Canvas c = ParchmentPaper(ShutterW, ShutterH, 500 + static_cast<uint64_t>(level), true);
+Canvas ShutterParch(int level, const content::Level& site, const Canvas& monument, int done) {
+    Canvas c =
+        ParchmentPaper(content::kShutterW, content::kShutterH, 500 + static_cast<uint64_t>(level), true);
     TextFace title("DejaVuSerif-Bold.ttf", 40), small("DejaVuSerif-Italic.ttf", 17);
-    title.DrawAligned(c, ShutterW / 2, 74, Align::Centre, site.title, Solid(Ink));
-    small.DrawAligned(c, ShutterW / 2, 102, Align::Centre,
+    title.DrawAligned(c, content::kShutterW / 2, 74, Align::Centre, std::string(site.title), Solid(Ink));
+    small.DrawAligned(c, content::kShutterW / 2, 102, Align::Centre,
                       done == 7 ? "The monument is finished!"
                                 : "Stage " + std::to_string(std::min(done + 1, 7)) + " of 7",
                       Solid(Shade(Ink, 1.4)));
@@ -482,10 +482,10 @@ Canvas ShutterParch(int level, const Site& site, const Canvas& monument, int don
                        {static_cast<uint8_t>(70 + l / 3), static_cast<uint8_t>(48 + l / 4),
                         static_cast<uint8_t>(28 + l / 6), static_cast<uint8_t>(p.a * 0.8)});
         }
-    c.Draw(sketch, (ShutterW - sketch.Width()) / 2, 120);
+    c.Draw(sketch, (content::kShutterW - sketch.Width()) / 2, 120);
     // seven stage seals, the done ones in red wax
     for (int k = 0; k < 7; ++k) {
-        double x = ShutterW / 2.0 + (k - 3) * 46, y = 418;
+        double x = content::kShutterW / 2.0 + (k - 3) * 46, y = 418;
         if (k < done) {
             c.FillCircle(x, y, 14, SphereShading({x, y}, 14, {180, 30, 30}));
             c.Polyline({{x - 6, y}, {x - 1, y + 5}, {x + 7, y - 6}}, 2.4, Solid({255, 230, 200}));
@@ -496,10 +496,10 @@ Canvas ShutterParch(int level, const Site& site, const Canvas& monument, int don
     return c;
 }
 
-void Animations(FolderOut& f, int level, const Site& site, const Palette& pal) {
-    for (int a = 0; a < site.animCount; ++a) {
-        const BgAnim& b = site.anims[static_cast<size_t>(a)];
-        const std::string src = b.src;
+void Animations(FolderOut& f, int level, const content::Level& site, const Palette& pal) {
+    for (int a = 0; a < site.animationCount; ++a) {
+        const content::BackgroundAnimation& b = site.animations[static_cast<size_t>(a)];
+        const std::string src(b.src);
         const int w = b.w, h = b.h, n = b.frames;
         if (src == "flag") {
             f.Png(
@@ -691,7 +691,7 @@ void Animations(FolderOut& f, int level, const Site& site, const Palette& pal) {
 }
 
 void PaintLevel(Folder& out, int level) {
-    const Site& site = Sites[static_cast<size_t>(level - 1)];
+    const content::Level& site = content::kLevels[static_cast<size_t>(level - 1)];
     const Palette pal = PaletteOf(level);
     FolderOut f(out, Folder2(level));
     Canvas back = Back(level, site, pal);

@@ -1,8 +1,8 @@
 // graphics/scores: the floating score of every value the configuration
 // awards, as golden figures with a dark rim.
 
+#include "tools/demodata/DemoContent.h"
 #include "tools/demodata/Folder.h"
-#include "tools/demodata/PlayContent.h"
 #include "tools/demodata/PlayKit.h"
 #include "tools/demodata/Text.h"
 
@@ -22,7 +22,7 @@ std::string ScoreId(int v) {
 
 void PaintAll(FolderOut& f) {
     TextFace face("DejaVuSans-Bold.ttf", 24);
-    for (int v : ScoreValues) {
+    for (int v : content::kScorePictures) {
         const std::string text = std::to_string(v);
         const int w = face.Measure(text) + 12, h = 34;
         auto frames = MakeFrames(4, [&](int i, int n) {

@@ -3,8 +3,8 @@
 // the score and level plaques, lives, the time bar's bubbles and crampons,
 // and the message scroll with its messages.
 
+#include "tools/demodata/DemoContent.h"
 #include "tools/demodata/Folder.h"
-#include "tools/demodata/PlayContent.h"
 #include "tools/demodata/PlayKit.h"
 #include "tools/demodata/Text.h"
 
@@ -86,13 +86,14 @@ void Effects(FolderOut& f) {
 void Shutter(FolderOut& f) {
     TextFace title("DejaVuSerif-Bold.ttf", 44), big("DejaVuSerif-Bold.ttf", 28), small("DejaVuSerif.ttf", 18);
     // the backing of the shutter and of the high-score table: a plain sheet
-    f.Jpeg("parch", ParchmentPaper(ShutterW, ShutterH, 101, true), false, 92);
-    Canvas over = ParchmentPaper(ShutterW, ShutterH, 202, true);
+    f.Jpeg("parch", ParchmentPaper(content::kShutterW, content::kShutterH, 101, true), false, 92);
+    Canvas over = ParchmentPaper(content::kShutterW, content::kShutterH, 202, true);
     const Rgba red{150, 30, 24};
-    title.DrawAligned(over, ShutterW / 2, 170, Align::Centre, "GAME OVER", Solid(red));
-    small.DrawAligned(over, ShutterW / 2, 230, Align::Centre, "The workers have laid down their tools.",
+    title.DrawAligned(over, content::kShutterW / 2, 170, Align::Centre, "GAME OVER", Solid(red));
+    small.DrawAligned(over, content::kShutterW / 2, 230, Align::Centre,
+                      "The workers have laid down their tools.", Solid(Shade(Ink, 1.3)));
+    small.DrawAligned(over, content::kShutterW / 2, 258, Align::Centre, "Every life is spent.",
                       Solid(Shade(Ink, 1.3)));
-    small.DrawAligned(over, ShutterW / 2, 258, Align::Centre, "Every life is spent.", Solid(Shade(Ink, 1.3)));
     // a broken hammer drawn in ink
     over.Line(200, 330, 250, 360, 7, Solid(Wood));
     over.Line(270, 372, 320, 402, 7, Solid(Wood));
@@ -131,7 +132,7 @@ void Hud(FolderOut& f) {
     f.Png("score", Plaque(190, 46, "SCORE", 12, 14), Look::Alpha);
     f.Png("level", Plaque(176, 34, "LEVEL", 12, 22), Look::Alpha);
     TextFace num("DejaVuSans-Bold.ttf", 20);
-    for (int lives = 1; lives <= MaxLives; ++lives) {
+    for (int lives = 1; lives <= content::kMaxLifeCount; ++lives) {
         char nn[8];
         std::snprintf(nn, sizeof nn, "%02d", lives);
         f.Png(std::string("life") + nn,

@@ -1,6 +1,7 @@
 // graphics/ui/highscores: the high-score table, its medals, the ranks and
 // their names, and the board of ranks on the score parchment.
 
+#include "tools/demodata/DemoContent.h"
 #include "tools/demodata/Folder.h"
 #include "tools/demodata/UiKit.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 const char* const kRankNames[7] = {"Master Builder", "Chief Architect", "Architect", "Foreman",
                                    "Stonemason",     "Bricklayer",      "Apprentice"};
+// one name and emblem for every rank the configuration's "Ranks" gives
+static_assert(demo::content::kRanks.size() == std::size(kRankNames));
 
 // The emblem of rank r (1 = best): a disc of its own colour with a symbol.
 Canvas RankEmblem(int r) {
@@ -104,7 +107,7 @@ DEMODATA_PAINTER(PicturesUiHighScores) {
         pics.Masked("medals", "png", c);
     }
 
-    for (int r = 1; r <= 7; ++r) {
+    for (int r = 1; r <= static_cast<int>(demo::content::kRanks.size()); ++r) {
         std::string nn = "0" + std::to_string(r);
         pics.Png("rank" + nn + ".png", RankEmblem(r));
         Canvas t(300, 44);

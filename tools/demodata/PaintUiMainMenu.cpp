@@ -1,6 +1,7 @@
 // graphics/ui/mainmenu: the main menu picture, its light, its buttons and
 // the hints of the buttons.
 
+#include "tools/demodata/DemoContent.h"
 #include "tools/demodata/Folder.h"
 #include "tools/demodata/UiKit.h"
 
@@ -127,7 +128,7 @@ DEMODATA_PAINTER(PicturesUiMainMenu) {
         pics.Png("btn0" + std::to_string(i + 2) + ".4.png",
                  ButtonStrip(190, 46, labels[i], i == 5 ? ButtonColour::Red : ButtonColour::Wood, 19));
 
-    // the hints at (MenuItemDescX, MenuItemDescY) = (560, 400)
+    // the hints at (MenuItemDescX, MenuItemDescY)
     {
         struct Hint {
             const char* file;
@@ -145,11 +146,12 @@ DEMODATA_PAINTER(PicturesUiMainMenu) {
             {"hint07", "Exit", "Put down your tools and leave the game."},
         };
         for (const Hint& h : hints) {
-            Canvas c = Parchment(230, 120, Rng::FromName(h.file).Next());
-            Text(c, 115, 34, h.title, FontKind::SerifBold, 19, kInk, Align::Centre);
-            Flourish(c, 115, 44, 70);
-            TextLines(c, 115, 52, Wrap(h.text, FontKind::Serif, 15, 190), FontKind::Serif, 15, 19, kInkSoft,
-                      Align::Centre);
+            constexpr int w = content::kMenuHintW, h2 = content::kMenuHintH;
+            Canvas c = Parchment(w, h2, Rng::FromName(h.file).Next());
+            Text(c, w / 2, 34, h.title, FontKind::SerifBold, 19, kInk, Align::Centre);
+            Flourish(c, w / 2, 44, 70);
+            TextLines(c, w / 2, 52, Wrap(h.text, FontKind::Serif, 15, w - 40), FontKind::Serif, 15, 19,
+                      kInkSoft, Align::Centre);
             pics.Png(std::string(h.file) + ".png", c);
         }
     }

@@ -2,6 +2,7 @@
 // arrow, site information, trophy shelf and time line, and the large trophies
 // the game screen shows after a won level.
 
+#include "tools/demodata/DemoContent.h"
 #include "tools/demodata/Folder.h"
 #include "tools/demodata/UiKit.h"
 
@@ -12,6 +13,11 @@ using namespace demo;
 using namespace demo::ui;
 
 namespace {
+
+// The name of site i (0..6): its level's title.
+std::string SiteName(int i) {
+    return std::string(content::kLevels[static_cast<size_t>(i)].title);
+}
 
 std::string Two(int n) {
     char b[8];
@@ -175,7 +181,7 @@ Canvas PinStrip(int site, int colourKind, int w, int h, int hx, int hy, int labe
             head = Mix(head, Rgba{160, 150, 140}, 0.6), plate = Rgba{220, 214, 200, 200};
         c.FillRoundRect(labelX, labelY, labelW, 15, 5, Solid(plate));
         c.StrokeRect(labelX + 0.5, labelY + 0.5, labelW - 1, 14, 1, Solid(Rgba{104, 72, 44, 160}));
-        Text(c, labelX + labelW / 2, labelY + 12, kSiteNames[site], FontKind::SansBold, 10,
+        Text(c, labelX + labelW / 2, labelY + 12, SiteName(site), FontKind::SansBold, 10,
              s == 3 ? Rgba{130, 120, 110} : kInk, Align::Centre);
         c.FillCircle(hx + 1, hy + 1, 6.5, Solid(Rgba{30, 18, 8, 120}));
         c.FillCircle(hx, hy, 6.5,
@@ -282,9 +288,9 @@ DEMODATA_PAINTER(PicturesUiMapScreen) {
     for (int i = 0; i < 7; ++i) {
         std::string nn = Two(i + 1);
         pics.Jpeg("legendpic" + nn + ".jpg", Photo(i), 90);
-        pics.Png("title" + nn + ".png", TitlePlate(kSiteNames[i], 22));
+        pics.Png("title" + nn + ".png", TitlePlate(SiteName(i), 22));
         Canvas legend(236, 270);
-        Text(legend, 118, 22, kSiteNames[i], FontKind::SerifBold, 20, kInk, Align::Centre);
+        Text(legend, 118, 22, SiteName(i), FontKind::SerifBold, 20, kInk, Align::Centre);
         Flourish(legend, 118, 32, 80);
         TextLines(legend, 4, 40, Wrap(kLegends[i], FontKind::Serif, 15, 226), FontKind::Serif, 15, 20,
                   kInkSoft);
@@ -292,7 +298,7 @@ DEMODATA_PAINTER(PicturesUiMapScreen) {
         // the picture on the open scroll: the site being built, or done
         for (int done = 1; done <= 2; ++done) {
             Canvas p(124, 92);
-            Text(p, 62, 16, kSiteNames[i], FontKind::SerifBold, 15, kInk, Align::Centre);
+            Text(p, 62, 16, SiteName(i), FontKind::SerifBold, 15, kInk, Align::Centre);
             Tower(p, 40, 78, 34, done == 2 ? 52 : 26, Mix(kStone, kSiteColours[i], 0.3), i);
             if (done == 1) {
                 p.Line(26, 78, 26, 34, 2, Solid(kWoodDark));

@@ -5,20 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <stdexcept>
 
-#include <csetjmp>
-#include <cstdio>
-
-#include <gif_lib.h>
-#include <png.h>
-
 namespace demo::play {
-
-namespace fs = std::filesystem;
 
 Rgba BrickColour(int kind) {
     switch (kind) {
@@ -89,76 +79,27 @@ Canvas ColoursOf(const Canvas& c) {
     return m;
 }
 
-// As the game shows a file's frame: magenta keyed away, masks applied.
-Canvas Shown(const Canvas& c, Look look) {
-    if (look != Look::Keyed)
-        return c;
-    Canvas out = c;
-    for (int y = 0; y < c.Height(); ++y)
-        for (int x = 0; x < c.Width(); ++x)
-            if (c.Get(x, y) == Magenta)
-                out.Set(x, y, Transparent);
-    return out;
-}
-
 } // namespace
 
-namespace {
+FolderOut::FolderOut(Folder& out, std::string folder)
+    : out_(out), folder_(folder), sheet_(std::move(folder)) {}
 
-struct PngWriteCloser {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngWriteCloser() { png_destroy_write_struct(&png, &info); }
-};
-
-// A quickly compressed RGB PNG (the sheets are large and only looked at).
-void WriteQuickPng(const fs::path& path, const Canvas& c) {
-    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file)
-        throw std::runtime_error("cannot write " + path.string());
-    PngWriteCloser w;
-    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!w.png || !(w.info = png_create_info_struct(w.png)))
-        throw std::runtime_error("libpng: cannot start " + path.string());
-    std::vector<uint8_t> row(static_cast<size_t>(c.Width()) * 3);
-    if (setjmp(png_jmpbuf(w.png)))
-        throw std::runtime_error("libpng: cannot write " + path.string());
-    png_init_io(w.png, file.get());
-    png_set_compression_level(w.png, 1);
-    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(c.Width()), static_cast<png_uint_32>(c.Height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(w.png, w.info);
-    for (int y = 0; y < c.Height(); ++y) {
-        for (int x = 0; x < c.Width(); ++x) {
-            Rgba p = c.Get(x, y);
-            row[static_cast<size_t>(x) * 3] = p.r, row[static_cast<size_t>(x) * 3 + 1] = p.g,
-                                         row[static_cast<size_t>(x) * 3 + 2] = p.b;
-        }
-        png_write_row(w.png, row.data());
-    }
-    png_write_end(w.png, nullptr);
-}
-
-} // namespace
-
-FolderOut::FolderOut(Folder& out, std::string folder) : out_(out), folder_(std::move(folder)) {}
-
-void FolderOut::Note(const std::string& name, const std::vector<Canvas>& frames, Look look,
-                     std::string kind) {
+void FolderOut::Note(const std::string& file, const std::vector<Canvas>& frames, Look look) {
+    // additive and opaque pictures are shown on black, the others over the
+    // sheet's checkerboard (magenta there counts as transparent)
     std::vector<Canvas> shown;
     for (const Canvas& f : frames)
-        shown.push_back(Shown(f, look));
-    entries_.push_back({folder_ + "/" + name, std::move(shown), look, std::move(kind)});
+        shown.push_back(look == Look::Additive || look == Look::Opaque ? f.Flattened(Black) : f);
+    sheet_.Add(file, HStrip(shown), static_cast<int>(frames.size()));
 }
 
 void FolderOut::Png(const std::string& name, const std::vector<Canvas>& frames, Look look) {
     std::vector<Canvas> prepared;
     for (const Canvas& f : frames)
         prepared.push_back(Prepared(f, look));
-    out_.WritePng("graphics/" + folder_ + "/" + FileName(name, frames.size(), "png"), HStrip(prepared),
-                  look == Look::Alpha);
-    Note(name, prepared, look, "png");
+    const std::string file = FileName(name, frames.size(), "png");
+    out_.WritePng("graphics/" + folder_ + "/" + file, HStrip(prepared), look == Look::Alpha);
+    Note(file, prepared, look);
 }
 
 void FolderOut::PngWithMask(const std::string& name, const std::vector<Canvas>& frames) {
@@ -168,9 +109,12 @@ void FolderOut::PngWithMask(const std::string& name, const std::vector<Canvas>& 
         masks.push_back(MaskOf(f));
     }
     const std::string base = "graphics/" + folder_ + "/";
-    out_.WritePng(base + FileName(name, frames.size(), "png"), HStrip(colours), false);
-    out_.WritePng(base + FileName(name + "_a", frames.size(), "png"), HStrip(masks), false);
-    Note(name, frames, Look::Alpha, "png+mask");
+    const std::string file = FileName(name, frames.size(), "png"),
+                      mask = FileName(name + "_a", frames.size(), "png");
+    out_.WritePng(base + file, HStrip(colours), false);
+    out_.WritePng(base + mask, HStrip(masks), false);
+    Note(file, frames, Look::Alpha);
+    Note(mask, masks, Look::Opaque);
 }
 
 void FolderOut::GifStrip(const std::string& name, const std::vector<Canvas>& frames, Look look) {
@@ -178,200 +122,38 @@ void FolderOut::GifStrip(const std::string& name, const std::vector<Canvas>& fra
     for (const Canvas& f : frames)
         prepared.push_back(look == Look::Alpha ? f : Prepared(f, look));
     // GIF transparency is one colour: alpha pictures are cut at half alpha.
-    out_.WriteGif("graphics/" + folder_ + "/" + FileName(name, frames.size(), "gif"), {HStrip(prepared)},
+    const std::string file = FileName(name, frames.size(), "gif");
+    out_.WriteGif("graphics/" + folder_ + "/" + file, {HStrip(prepared)},
                   look == Look::Alpha || look == Look::Keyed);
     std::vector<Canvas> shown;
     for (const Canvas& f : prepared)
         shown.push_back(look == Look::Alpha ? f.Keyed() : f);
-    Note(name, shown, look == Look::Alpha ? Look::Keyed : look, "gif strip");
+    Note(file, shown, look == Look::Alpha ? Look::Keyed : look);
 }
 
 void FolderOut::GifAnimated(const std::string& name, const std::vector<Canvas>& frames, int delayCs) {
-    out_.Write("graphics/" + folder_ + "/" + name + ".gif", EncodeGifAnimated(frames, delayCs));
+    const std::string file = FileName(name, 1, "gif");
+    out_.Write("graphics/" + folder_ + "/" + file, EncodeGifAnimated(frames, delayCs));
     std::vector<Canvas> shown;
     for (const Canvas& f : frames)
         shown.push_back(f.Keyed());
-    Note(name, shown, Look::Keyed, "gif, " + std::to_string(frames.size()) + " images");
+    Note(file, shown, Look::Keyed);
 }
 
 void FolderOut::Jpeg(const std::string& name, const Canvas& picture, bool withMask, int quality) {
     const std::string base = "graphics/" + folder_ + "/";
-    out_.WriteJpeg(base + FileName(name, 1, "jpg"), ColoursOf(picture), quality);
-    if (withMask)
-        out_.WritePng(base + FileName(name + "_a", 1, "png"), MaskOf(picture), false);
-    Note(name, {withMask ? picture : picture.Flattened(Black)}, withMask ? Look::Alpha : Look::Opaque,
-         withMask ? "jpg+mask" : "jpg");
+    const std::string file = FileName(name, 1, "jpg");
+    out_.WriteJpeg(base + file, ColoursOf(picture), quality);
+    Note(file, {withMask ? picture : picture.Flattened(Black)}, withMask ? Look::Alpha : Look::Opaque);
+    if (withMask) {
+        const std::string mask = FileName(name + "_a", 1, "png");
+        out_.WritePng(base + mask, MaskOf(picture), false);
+        Note(mask, {MaskOf(picture)}, Look::Opaque);
+    }
 }
 
 void FolderOut::WriteSheet() {
-    constexpr int sheetW = 1800, pad = 10, labelH = 18;
-    TextFace face("DejaVuSans.ttf", 12);
-    struct Tile {
-        Canvas pic;
-        std::string label;
-    };
-    std::vector<Tile> tiles;
-    for (const Entry& e : entries_) {
-        const Canvas& f0 = e.frames.front();
-        double s = std::min({1.5, 180.0 / f0.Width(), 140.0 / f0.Height()});
-        int fw = std::max(1, static_cast<int>(f0.Width() * s)),
-            fh = std::max(1, static_cast<int>(f0.Height() * s));
-        int n = static_cast<int>(e.frames.size());
-        int cols = std::clamp((sheetW - 2 * pad) / (fw + 2), 1, std::min(n, 25));
-        int rows = (n + cols - 1) / cols;
-        Canvas pic(cols * (fw + 2), rows * (fh + 2));
-        for (int i = 0; i < n; ++i) {
-            int x = (i % cols) * (fw + 2), y = (i / cols) * (fh + 2);
-            // a checker board shows through wherever the picture is transparent
-            for (int yy = 0; yy < fh; ++yy)
-                for (int xx = 0; xx < fw; ++xx)
-                    pic.Set(x + xx, y + yy,
-                            e.look == Look::Additive || e.look == Look::Opaque ? Black
-                            : (((xx / 8) + (yy / 8)) % 2)                      ? Rgba{150, 150, 150}
-                                                                               : Rgba{110, 110, 110});
-            pic.Draw(e.frames[static_cast<size_t>(i)].Scaled(fw, fh), x, y);
-        }
-        tiles.push_back({std::move(pic), e.id + "  (" + std::to_string(n) + " x " +
-                                             std::to_string(f0.Width()) + "x" + std::to_string(f0.Height()) +
-                                             ", " + e.kind + ")"});
-    }
-    // flow layout, left to right in rows
-    struct Placed {
-        int x, y;
-    };
-    std::vector<Placed> at;
-    int x = pad, y = pad, rowH = 0;
-    for (const Tile& t : tiles) {
-        int w = std::max(t.pic.Width(), face.Measure(t.label)), h = t.pic.Height() + labelH;
-        if (x + w > sheetW - pad && x > pad) {
-            x = pad;
-            y += rowH + pad;
-            rowH = 0;
-        }
-        at.push_back({x, y});
-        x += w + pad;
-        rowH = std::max(rowH, h);
-    }
-    Canvas sheet(sheetW, y + rowH + pad, Rgba{48, 44, 52});
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        sheet.Draw(tiles[i].pic, at[i].x, at[i].y);
-        face.Draw(sheet, at[i].x, at[i].y + tiles[i].pic.Height() + 13, tiles[i].label, Solid(White));
-    }
-    std::string file = folder_;
-    std::replace(file.begin(), file.end(), '/', '-');
-    // beside the working folder: <folder>-sheets (the generator writes to <folder>.tmp first)
-    std::string root = out_.Root().string();
-    if (root.size() > 4 && root.compare(root.size() - 4, 4, ".tmp") == 0)
-        root.resize(root.size() - 4);
-    fs::path dir = root + "-sheets";
-    fs::create_directories(dir);
-    WriteQuickPng(dir / (file + ".png"), sheet);
-}
-
-// --- animated GIF with offset images ---------------------------------------------------
-
-namespace {
-
-int GifAppend(GifFileType* gif, const GifByteType* data, int len) {
-    static_cast<std::string*>(gif->UserData)
-        ->append(reinterpret_cast<const char*>(data), static_cast<size_t>(len));
-    return len;
-}
-
-struct GifCloser {
-    void operator()(GifFileType* g) const {
-        int err = 0;
-        EGifCloseFile(g, &err);
-    }
-};
-
-uint32_t ColourKey(Rgba p) {
-    return (uint32_t{p.r} << 16) | (uint32_t{p.g} << 8) | p.b;
-}
-
-} // namespace
-
-std::string EncodeGifAnimated(const std::vector<Canvas>& frames, int delayCs) {
-    if (frames.empty() || frames[0].Empty())
-        throw std::invalid_argument("EncodeGifAnimated: no frames");
-    const int w = frames[0].Width(), h = frames[0].Height();
-    // the palette: every opaque colour, in order of first appearance
-    std::map<uint32_t, int> index;
-    std::vector<GifColorType> colours;
-    for (const Canvas& f : frames) {
-        if (f.Width() != w || f.Height() != h)
-            throw std::invalid_argument("EncodeGifAnimated: frames differ in size");
-        for (const Rgba& p : f.Pixels())
-            if (p.a >= 128 && index.emplace(ColourKey(p), static_cast<int>(colours.size())).second)
-                colours.push_back({p.r, p.g, p.b});
-    }
-    if (colours.size() > 255)
-        throw std::invalid_argument("EncodeGifAnimated: more than 255 colours");
-    const int trans = static_cast<int>(colours.size());
-    colours.push_back({255, 0, 255});
-    while (colours.size() < 256)
-        colours.push_back({0, 0, 0});
-    auto idx = [&](Rgba p) { return p.a >= 128 ? index.at(ColourKey(p)) : trans; };
-
-    std::string out;
-    int err = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, GifAppend, &err));
-    if (!gif)
-        throw std::runtime_error("EncodeGifAnimated: EGifOpen failed");
-    std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)> map(GifMakeMapObject(256, colours.data()),
-                                                                     &GifFreeMapObject);
-    EGifSetGifVersion(gif.get(), true);
-    if (EGifPutScreenDesc(gif.get(), w, h, 8, trans, map.get()) != GIF_OK)
-        throw std::runtime_error("EncodeGifAnimated: screen");
-    unsigned char loop[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    unsigned char sub[] = {1, 0, 0};
-    if (EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-        EGifPutExtensionBlock(gif.get(), sizeof loop, loop) != GIF_OK ||
-        EGifPutExtensionBlock(gif.get(), sizeof sub, sub) != GIF_OK ||
-        EGifPutExtensionTrailer(gif.get()) != GIF_OK)
-        throw std::runtime_error("EncodeGifAnimated: loop extension");
-    for (size_t k = 0; k < frames.size(); ++k) {
-        int x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
-        if (k > 0) { // the rectangle of the pixels that changed
-            x0 = w, y0 = h, x1 = -1, y1 = -1;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    int a = idx(frames[k - 1].Get(x, y)), b = idx(frames[k].Get(x, y));
-                    if (a == b)
-                        continue;
-                    if (b == trans)
-                        throw std::invalid_argument("EncodeGifAnimated: a pixel turns transparent");
-                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-                }
-            if (x1 < 0)
-                x0 = y0 = x1 = y1 = 0; // nothing changed: one transparent pixel
-        }
-        GraphicsControlBlock gcb{};
-        gcb.DisposalMode = DISPOSE_DO_NOT;
-        gcb.DelayTime = delayCs;
-        gcb.TransparentColor = trans;
-        GifByteType ext[4];
-        size_t len = EGifGCBToExtension(&gcb, ext);
-        if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) != GIF_OK)
-            throw std::runtime_error("EncodeGifAnimated: control block");
-        const int iw = x1 - x0 + 1, ih = y1 - y0 + 1;
-        if (EGifPutImageDesc(gif.get(), x0, y0, iw, ih, false, nullptr) != GIF_OK)
-            throw std::runtime_error("EncodeGifAnimated: image");
-        std::vector<GifPixelType> line(static_cast<size_t>(iw));
-        for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
-                int b = idx(frames[k].Get(x, y));
-                bool same = k > 0 && idx(frames[k - 1].Get(x, y)) == b;
-                line[static_cast<size_t>(x - x0)] = static_cast<GifPixelType>(same ? trans : b);
-            }
-            if (EGifPutLine(gif.get(), line.data(), iw) != GIF_OK)
-                throw std::runtime_error("EncodeGifAnimated: line");
-        }
-    }
-    GifFileType* raw = gif.release();
-    if (EGifCloseFile(raw, &err) != GIF_OK)
-        throw std::runtime_error("EncodeGifAnimated: close");
-    return out;
+    sheet_.Write(out_);
 }
 
 // --- bricks, boxes, stones -------------------------------------------------------------
@@ -471,35 +253,13 @@ Canvas DrawBox(int kind, double sheen) {
     return c;
 }
 
-namespace {
-
-double Hash01(uint64_t seed, int64_t x, int64_t y) {
-    uint64_t h = seed ^ (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^
-                 (static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full);
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 32;
-    return static_cast<double>(h >> 11) * (1.0 / 9007199254740992.0);
-}
-
-} // namespace
-
-double Noise(uint64_t seed, double x, double y, double cell) {
-    double fx = x / cell, fy = y / cell;
-    int64_t ix = static_cast<int64_t>(std::floor(fx)), iy = static_cast<int64_t>(std::floor(fy));
-    double tx = Smooth(fx - ix), ty = Smooth(fy - iy);
-    double a = Hash01(seed, ix, iy), b = Hash01(seed, ix + 1, iy), c = Hash01(seed, ix, iy + 1),
-           d = Hash01(seed, ix + 1, iy + 1);
-    return Lerp(Lerp(a, b, tx), Lerp(c, d, tx), ty);
-}
-
 Canvas ParchmentPaper(int w, int h, uint64_t seed, bool rods) {
     Canvas c(w, h);
     const int top = rods ? 14 : 0, bottom = rods ? h - 14 : h;
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < w; ++x) {
-            double n = 0.6 * Noise(seed, x, y, 40) + 0.3 * Noise(seed + 1, x, y, 11) +
-                       0.1 * Noise(seed + 2, x, y, 3);
+            double n = 0.6 * ValueNoise(seed, x, y, 40) + 0.3 * ValueNoise(seed + 1, x, y, 11) +
+                       0.1 * ValueNoise(seed + 2, x, y, 3);
             double edge = std::min({x + 1.0, w - x + 0.0, (y - top) + 1.0, (bottom - y) + 0.0});
             double dark = 0.28 * std::exp(-edge / 14.0) + 0.1 * (n - 0.5);
             Rgba p = Mix(Parchment, ParchmentDark, std::clamp(dark * 2.2 + 0.15, 0.0, 1.0));

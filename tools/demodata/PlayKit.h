@@ -6,6 +6,7 @@
 // every character is posed with.
 
 #include "tools/demodata/Canvas.h"
+#include "tools/demodata/ContactSheet.h"
 #include "tools/demodata/Folder.h"
 
 #include <string>
@@ -38,8 +39,7 @@ enum class Look {
 };
 
 // Writes the pictures of one graphics folder and, when done, its contact
-// sheet (every picture tiled with its id) as <working folder>-sheets/<folder>.png,
-// beside the working folder. Names are ids below the folder, without extension; the
+// sheet (ContactSheet.h). Names are ids below the folder, without extension; the
 // frame count goes between the first and second dot of the file name.
 class FolderOut {
 public:
@@ -67,21 +67,14 @@ public:
     void WriteSheet();
 
 private:
-    struct Entry {
-        std::string id;
-        std::vector<Canvas> frames; // as the game shows them (alpha = transparency)
-        Look look;
-        std::string kind;
-    };
-    void Note(const std::string& name, const std::vector<Canvas>& frames, Look look, std::string kind);
+    // Puts a written file on the sheet: its frames as the game shows them.
+    void Note(const std::string& file, const std::vector<Canvas>& frames, Look look);
 
     Folder& out_;
     std::string folder_;
-    std::vector<Entry> entries_;
+    ContactSheet sheet_;
 };
 
-// Encoded pictures (kept here so tests of the kit could reach them).
-std::string EncodeGifAnimated(const std::vector<Canvas>& frames, int delayCs);
 // The frames prepared for a look: keyed to magenta, flattened on black, ...
 Canvas Prepared(const Canvas& c, Look look);
 
@@ -104,8 +97,6 @@ void DrawBrick(Canvas& c, double cx, double cy, double deg, int kind, double sca
 Canvas DrawBox(int kind, double sheen = 0.0);
 // The carved stone block a box of a kind turns into, w x h, at (x, y).
 void DrawStoneBlock(Canvas& c, double x, double y, double w, double h, int kind);
-// Smooth value noise in 0..1 at (x, y), features about cell pixels wide.
-double Noise(uint64_t seed, double x, double y, double cell);
 // A sheet of parchment, w x h, opaque: mottled paper darkening to its edges;
 // with rods, a wooden roller across the top and the bottom.
 Canvas ParchmentPaper(int w, int h, uint64_t seed, bool rods);

@@ -3,8 +3,6 @@
 #include "tools/demodata/Folder.h"
 #include "tools/demodata/ImageWriters.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -30,11 +28,7 @@ double RoundRectSdf(double px, double py, double x0, double y0, double x1, doubl
 
 // A small hash noise in -1..1 per pixel.
 double Hash(uint64_t seed, int x, int y) {
-    uint64_t h = seed ^ (static_cast<uint64_t>(static_cast<uint32_t>(x)) * 0x9E3779B97F4A7C15ull) ^
-                 (static_cast<uint64_t>(static_cast<uint32_t>(y)) * 0xC2B2AE3D27D4EB4Full);
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 32;
+    const uint64_t h = HashAt(seed, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
     return static_cast<double>(h & 0xFFFF) / 32767.5 - 1.0;
 }
 
@@ -42,20 +36,6 @@ Rgba Grey(Rgba c, double lift) {
     double l = 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
     l = l + (255 - l) * lift;
     return Rgba{Byte(l), Byte(l), Byte(l * 0.97), c.a};
-}
-
-struct GifCloser {
-    void operator()(GifFileType* g) const {
-        if (g) {
-            int err = 0;
-            EGifCloseFile(g, &err);
-        }
-    }
-};
-
-int GifWrite(GifFileType* gif, const GifByteType* data, int len) {
-    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), len);
-    return len;
 }
 
 } // namespace
@@ -277,103 +257,6 @@ Canvas ButtonStrip(int w, int h, const std::string& label, ButtonColour colour, 
     for (int s = 0; s < 4; ++s)
         frames.push_back(Button(w, h, label, s, colour, fontPx));
     return HStrip(frames);
-}
-
-// --- GIF layers ------------------------------------------------------------------------
-
-Canvas ComposeLayers(int w, int h, const std::vector<GifLayer>& layers, size_t upTo) {
-    Canvas c(w, h);
-    for (size_t i = 0; i <= upTo && i < layers.size(); ++i) {
-        const GifLayer& l = layers[i];
-        for (int y = 0; y < l.image.Height(); ++y)
-            for (int x = 0; x < l.image.Width(); ++x)
-                if (Rgba p = l.image.Get(x, y); p.a >= 128)
-                    c.Set(l.x + x, l.y + y, WithAlpha(p, 255));
-    }
-    return c;
-}
-
-std::string EncodeGifLayers(int w, int h, const std::vector<GifLayer>& layers, int delayCs) {
-    if (w <= 0 || h <= 0 || layers.empty())
-        throw std::invalid_argument("EncodeGifLayers: empty");
-    auto keyOf = [](Rgba p, int shift) {
-        auto q = [shift](uint8_t v) -> uint32_t {
-            uint32_t m = (v >> shift) << shift;
-            return shift > 0 ? std::min<uint32_t>(255, m + (1u << (shift - 1))) : m;
-        };
-        return (q(p.r) << 16) | (q(p.g) << 8) | q(p.b);
-    };
-    int shift = 0;
-    std::map<uint32_t, int> palette;
-    for (;; ++shift) {
-        palette.clear();
-        bool fits = true;
-        for (const GifLayer& l : layers) {
-            for (const Rgba& p : l.image.Pixels()) {
-                if (p.a < 128)
-                    continue;
-                palette.emplace(keyOf(p, shift), 0);
-                if (palette.size() > 255) {
-                    fits = false;
-                    break;
-                }
-            }
-            if (!fits)
-                break;
-        }
-        if (fits)
-            break;
-    }
-    std::vector<GifColorType> colours;
-    for (auto& [key, index] : palette) {
-        index = static_cast<int>(colours.size());
-        colours.push_back({static_cast<GifByteType>(key >> 16), static_cast<GifByteType>(key >> 8),
-                           static_cast<GifByteType>(key)});
-    }
-    const int trans = static_cast<int>(colours.size());
-    colours.push_back({255, 0, 255});
-    while (colours.size() < 256)
-        colours.push_back({0, 0, 0});
-
-    std::string out;
-    int err = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, GifWrite, &err));
-    if (!gif)
-        throw std::runtime_error("EncodeGifLayers: EGifOpen failed");
-    std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)> map(GifMakeMapObject(256, colours.data()),
-                                                                     &GifFreeMapObject);
-    EGifSetGifVersion(gif.get(), true);
-    if (EGifPutScreenDesc(gif.get(), w, h, 8, trans, map.get()) != GIF_OK)
-        throw std::runtime_error("EncodeGifLayers: screen");
-    for (const GifLayer& l : layers) {
-        int iw = l.image.Width(), ih = l.image.Height();
-        if (l.x < 0 || l.y < 0 || l.x + iw > w || l.y + ih > h || iw <= 0 || ih <= 0)
-            throw std::invalid_argument("EncodeGifLayers: layer outside the screen");
-        GraphicsControlBlock gcb{};
-        gcb.DisposalMode = DISPOSE_DO_NOT;
-        gcb.DelayTime = delayCs;
-        gcb.TransparentColor = trans;
-        GifByteType ext[4];
-        size_t len = EGifGCBToExtension(&gcb, ext);
-        if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) != GIF_OK)
-            throw std::runtime_error("EncodeGifLayers: control block");
-        if (EGifPutImageDesc(gif.get(), l.x, l.y, iw, ih, false, nullptr) != GIF_OK)
-            throw std::runtime_error("EncodeGifLayers: image");
-        std::vector<GifPixelType> line(static_cast<size_t>(iw));
-        for (int y = 0; y < ih; ++y) {
-            for (int x = 0; x < iw; ++x) {
-                Rgba p = l.image.Get(x, y);
-                line[static_cast<size_t>(x)] =
-                    static_cast<GifPixelType>(p.a < 128 ? trans : palette.at(keyOf(p, shift)));
-            }
-            if (EGifPutLine(gif.get(), line.data(), iw) != GIF_OK)
-                throw std::runtime_error("EncodeGifLayers: line");
-        }
-    }
-    GifFileType* raw = gif.release();
-    if (EGifCloseFile(raw, &err) != GIF_OK)
-        throw std::runtime_error("EncodeGifLayers: close");
-    return out;
 }
 
 // --- writing ---------------------------------------------------------------------------

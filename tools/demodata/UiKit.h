@@ -6,6 +6,7 @@
 
 #include "tools/demodata/Canvas.h"
 #include "tools/demodata/ContactSheet.h"
+#include "tools/demodata/ImageWriters.h"
 #include "tools/demodata/Text.h"
 
 #include <string>
@@ -36,9 +37,8 @@ inline constexpr Rgba kGrass{112, 152, 72};
 inline constexpr Rgba kStone{172, 162, 146};
 inline constexpr Rgba kSea{70, 122, 160};
 
-// The seven sites, by level: name and a colour of their own (time line, pins).
-inline constexpr const char* kSiteNames[7] = {"Aldmoor", "Brennic", "Corvath", "Dunmere",
-                                              "Eskaran", "Fenwold", "Galtrec"};
+// The seven sites, by level, have a colour of their own (time line, pins);
+// their names are the levels' titles (DemoContent.h).
 inline constexpr Rgba kSiteColours[7] = {{196, 72, 52},  {224, 150, 48}, {200, 190, 70}, {92, 160, 72},
                                          {64, 150, 170}, {82, 100, 186}, {150, 82, 170}};
 
@@ -78,12 +78,6 @@ Canvas Button(int w, int h, const std::string& label, int state, ButtonColour co
 Canvas ButtonStrip(int w, int h, const std::string& label, ButtonColour colour, int fontPx = 0);
 
 // --- writing -----------------------------------------------------------------------
-// One layer of a GIF animation: an image at an offset of the logical screen.
-struct GifLayer {
-    int x = 0, y = 0;
-    Canvas image; // alpha < 128 is the transparent colour
-};
-
 // Writes the pictures of one graphics folder and collects its contact sheet.
 class Pictures {
 public:
@@ -118,13 +112,6 @@ private:
     std::string folder_;
     ContactSheet sheet_;
 };
-
-// The canvas of a layered GIF frame i as the game composes it (for sheets and checks).
-Canvas ComposeLayers(int w, int h, const std::vector<GifLayer>& layers, size_t upTo);
-
-// A GIF file of layers at offsets (giflib); colours are kept exactly when at
-// most 255 distinct ones occur, else their low bits are dropped until they fit.
-std::string EncodeGifLayers(int w, int h, const std::vector<GifLayer>& layers, int delayCs = 8);
 
 } // namespace demo::ui
 

@@ -5,6 +5,7 @@
 #include "engine/UConfig.h"
 #include "engine/UD3DDevice.h"
 #include "platform/Error.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,3 @@ struct DeviceFixture {
     static void ClearTo(uint32_t rgb) { Dev().Clear(ClearTarget, rgb, 1.0f, 0); }
     static uint32_t Pixel(int x, int y) { return Dev().Pixel(x, y) & 0x00FFFFFF; }
 };
-
-inline std::string ErrorText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EError& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}

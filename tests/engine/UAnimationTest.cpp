@@ -10,6 +10,7 @@
 #include "engine/UUtils.h"
 #include "engine/UWaveWriter.h"
 #include "platform/Clock.h"
+#include "tests/TestSupport.h"
 
 #include "DeviceFixture.h"
 #include "SoundFixtures.h"
@@ -24,15 +25,6 @@
 #include <vector>
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EError& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
 
 // Drives the frame clock with a fixed delta and puts it back to 0.
 struct FrameClock {
@@ -196,8 +188,8 @@ TEST(UAnimation, AddKeyFollowsThePreviousKeyOrTheClock) {
         EXPECT_EQ(p->Sound, "fx/not/copied") << c.name;
     }
     TAnimation a;
-    EXPECT_EQ(ErrorOf([&] { a.AddKey(-0.001); }), "AddKey failed");
-    EXPECT_EQ(ErrorOf([&] { a.AddKey(std::numeric_limits<double>::quiet_NaN()); }), "AddKey failed");
+    EXPECT_EQ(ErrorText([&] { a.AddKey(-0.001); }), "AddKey failed");
+    EXPECT_EQ(ErrorText([&] { a.AddKey(std::numeric_limits<double>::quiet_NaN()); }), "AddKey failed");
     EXPECT_EQ(a.GetKeys().size(), 1u);
 }
 
@@ -283,7 +275,7 @@ TEST(UAnimation, LoopRangeChecksItsKeys) {
          }) {
         a.Time = c.clock;
         a.LoopRange(nullptr, nullptr);
-        const std::string e = ErrorOf([&] { a.LoopRange(c.from, c.to); });
+        const std::string e = ErrorText([&] { a.LoopRange(c.from, c.to); });
         EXPECT_EQ(e, c.ok ? "(no failure)" : "LoopRange failed") << c.name;
         EXPECT_EQ(a.GetLoopStart(), c.ok ? c.from : nullptr) << c.name;
         EXPECT_EQ(a.GetLoopEnd(), c.ok ? c.to : nullptr) << c.name;
@@ -514,7 +506,7 @@ TEST_F(KeySounds, AnUnknownSoundFailsWithTheEnginesMessage) {
     TAnimation a;
     a.LastKey()->Sound = "fx/nothing";
     a.Draw();
-    EXPECT_EQ(ErrorOf([&] { a.Draw(); }), "TSoundEngine.GetSound failed!");
+    EXPECT_EQ(ErrorText([&] { a.Draw(); }), "TSoundEngine.GetSound failed!");
 }
 
 // --- sorter ------------------------------------------------------------------------------------
@@ -655,7 +647,7 @@ TEST_F(AnimationDrawing, SetSpriteBindsTheSequenceAndResetsTheRectangle) {
     EXPECT_EQ(k.SrcRight, 2);
 
     // An unknown id fails and leaves the key bound as it was.
-    EXPECT_EQ(ErrorOf([&] { k.SetSprite("t/none"); }), "Sequence 't/none' not loaded");
+    EXPECT_EQ(ErrorText([&] { k.SetSprite("t/none"); }), "Sequence 't/none' not loaded");
     EXPECT_EQ(k.GetSpriteName(), "T/Box");
     EXPECT_EQ(k.FrameCount, 2);
 
@@ -773,7 +765,7 @@ TEST_F(AnimationDrawing, PlayFramesShowsEveryFrameForItsDuration) {
         EXPECT_EQ(std::vector<int>(a.Frames.begin() + 1, a.Frames.end()), c.frames) << c.name;
     }
     Probe bare; // no sprite: asks for a key 0.00001 s in the past
-    EXPECT_EQ(ErrorOf([&] { bare.PlayFrames(false); }), "AddKey failed");
+    EXPECT_EQ(ErrorText([&] { bare.PlayFrames(false); }), "AddKey failed");
 }
 
 TEST_F(AnimationDrawing, TwoKeysDrawAtRoundedPositionsAndSwitchFrameAtTheEnd) {

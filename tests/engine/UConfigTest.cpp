@@ -1,4 +1,5 @@
 #include "engine/UConfig.h"
+#include "tests/TestSupport.h"
 
 #include "platform/FileIO.h"
 
@@ -53,15 +54,6 @@ std::string Serialized(const TXMLNode& node) {
 struct ConfigReset {
     ~ConfigReset() { UUtils::FreeConfig(); }
 };
-
-template <class F> std::string ErrorOf(F f) {
-    try {
-        f();
-    } catch (const EError& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
 
 } // namespace
 
@@ -137,7 +129,7 @@ TEST(UConfig, TypedAccessorsAndReadingByName) {
     EXPECT_EQ(c->Get_ButtonReleaseSound(), "");
     EXPECT_THROW(c->Get_TimeToSmoke(), EConvertError);
     EXPECT_TRUE(c->ReadAttribute("TimeToSmoke").IsNull());
-    EXPECT_EQ(ErrorOf([&] { c->ReadAttribute("MinScaryTime").AsInteger(); }),
+    EXPECT_EQ(ErrorText([&] { c->ReadAttribute("MinScaryTime").AsInteger(); }),
               "Could not convert variant of type (Null) into type (Integer)");
 }
 
@@ -162,10 +154,10 @@ TEST(UConfig, IndexOutsideAListFails) {
     ConfigReset reset;
     UUtils::SetConfigFromText(SampleXml);
     IXMLTolvaneType* c = UUtils::Config;
-    EXPECT_EQ(ErrorOf([&] { c->Get_Level()->Get_Item(2); }), "List index out of bounds (2)");
-    EXPECT_EQ(ErrorOf([&] { c->Get_HighScore()->Get_Item(0); }), "List index out of bounds (0)");
-    EXPECT_EQ(ErrorOf([&] { c->Get_Sound()->Get_Item(-1); }), "List index out of bounds (-1)");
-    EXPECT_EQ(ErrorOf([&] { c->Get_Level()->Get_Item(0)->Get_Pass()->Get_Item(1)->Get_SubLevel(1); }),
+    EXPECT_EQ(ErrorText([&] { c->Get_Level()->Get_Item(2); }), "List index out of bounds (2)");
+    EXPECT_EQ(ErrorText([&] { c->Get_HighScore()->Get_Item(0); }), "List index out of bounds (0)");
+    EXPECT_EQ(ErrorText([&] { c->Get_Sound()->Get_Item(-1); }), "List index out of bounds (-1)");
+    EXPECT_EQ(ErrorText([&] { c->Get_Level()->Get_Item(0)->Get_Pass()->Get_Item(1)->Get_SubLevel(1); }),
               "List index out of bounds (1)");
 }
 
@@ -196,7 +188,7 @@ TEST(UConfig, IntegerAttributeConversion) {
             EXPECT_EQ(UUtils::Config->Get_InitialLevel(), k.value) << k.text;
             EXPECT_EQ(UUtils::Config->ReadAttribute("InitialLevel").AsInteger(), k.value) << k.text;
         } else {
-            EXPECT_EQ(ErrorOf([] { UUtils::Config->Get_InitialLevel(); }),
+            EXPECT_EQ(ErrorText([] { UUtils::Config->Get_InitialLevel(); }),
                       std::string("'") + k.text + "' is not a valid integer value");
             EXPECT_THROW(UUtils::Config->ReadAttribute("InitialLevel").AsInteger(), EConvertError) << k.text;
         }
@@ -210,7 +202,7 @@ TEST(UConfig, VariantConversions) {
              {[](const TXMLVariant& v) { v.AsFloat(); }, "Double"},
              {[](const TXMLVariant& v) { v.AsString(); }, "String"},
              {[](const TXMLVariant& v) { v.AsBoolean(); }, "Boolean"}})
-        EXPECT_EQ(ErrorOf([&] { f(null); }),
+        EXPECT_EQ(ErrorText([&] { f(null); }),
                   std::string("Could not convert variant of type (Null) into type (") + type + ")");
     EXPECT_FALSE(null == "");
     EXPECT_FALSE(null == 0);
@@ -224,8 +216,8 @@ TEST(UConfig, VariantConversions) {
     struct Flag {
         const char* text;
         int value; // -1: fails
-    } flags[] = {{"1", 1},  {"0", 0},  {"true", 1},  {"TRUE", 1}, {"False", 0}, {"2", 1},
-                 {" 1", 1}, {"-1", 1}, {"0,0", 0},   {"yes", -1}, {"", -1},     {"1.5", -1}};
+    } flags[] = {{"1", 1},  {"0", 0},  {"true", 1}, {"TRUE", 1}, {"False", 0}, {"2", 1},
+                 {" 1", 1}, {"-1", 1}, {"0,0", 0},  {"yes", -1}, {"", -1},     {"1.5", -1}};
     for (const Flag& f : flags) {
         if (f.value < 0) {
             EXPECT_THROW(TXMLVariant(f.text).AsBoolean(), EConvertError) << f.text;
@@ -256,7 +248,8 @@ TEST(UConfig, MalformedDocumentsFailAndKeepTheConfiguration) {
         EXPECT_EQ(UUtils::Config, before) << text;
     }
     EXPECT_EQ(UUtils::Config->Get_InitialLevel(), 5);
-    EXPECT_NE(ErrorOf([] { UUtils::SetConfigFromText("<Config/>"); }).find("\"Config\""), std::string::npos);
+    EXPECT_NE(ErrorText([] { UUtils::SetConfigFromText("<Config/>"); }).find("\"Config\""),
+              std::string::npos);
 }
 
 TEST(UConfig, DocumentTypeDeclarationsAreNotExpanded) {
@@ -433,7 +426,8 @@ TEST_F(LoadConfigTest, ByteOrderMarkSurvivesAndSetsTheEncoding) {
 
 TEST(UConfig, ListOperationsEditTheDocumentInOrder) {
     ConfigReset reset;
-    UUtils::SetConfigFromText("<Tolvane><HighScore Player=\"a\"/><!-- x --><HighScore Player=\"c\"/></Tolvane>");
+    UUtils::SetConfigFromText(
+        "<Tolvane><HighScore Player=\"a\"/><!-- x --><HighScore Player=\"c\"/></Tolvane>");
     IXMLHighScoreTypeList* list = UUtils::Config->Get_HighScore();
     IXMLHighScoreType* b = list->Insert(1);
     EXPECT_EQ(b->Get_Player(), "");
@@ -453,7 +447,7 @@ TEST(UConfig, ListOperationsEditTheDocumentInOrder) {
     list->Delete(0);
     EXPECT_EQ(list->Count(), 2);
     EXPECT_EQ(list->Get_Item(0)->Get_Player(), "c");
-    EXPECT_EQ(ErrorOf([&] { list->Insert(3); }), "List index out of bounds (3)");
+    EXPECT_EQ(ErrorText([&] { list->Insert(3); }), "List index out of bounds (3)");
     list->Clear();
     EXPECT_EQ(list->Count(), 0);
     EXPECT_EQ(Serialized(*UUtils::Config).find("HighScore"), std::string::npos);

@@ -1,4 +1,5 @@
 #include "engine/UGraphicsFile.h"
+#include "tests/TestSupport.h"
 
 #include "engine/ImageWriters.h"
 #include "engine/UConfig.h"
@@ -17,27 +18,6 @@ using namespace UGraphicsFile;
 using namespace ImageWriters;
 
 namespace {
-
-// A scratch folder without a dot in its path, so that frame counts read from
-// the file names only.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/tolvane-images-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EError& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
 
 std::vector<uint32_t> Pixels(const TBitmap32& b) {
     return b.Pixels();
@@ -188,7 +168,7 @@ TEST(UGraphicsFile, UnsupportedExtensionsNameTheirLastThreeCharacters) {
         {"ab", "Unsupported file format: \"ab\""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ErrorOf([&] { LoadGraphicsFile(c.name, false); }), c.message) << c.name;
+        EXPECT_EQ(ErrorText([&] { LoadGraphicsFile(c.name, false); }), c.message) << c.name;
 }
 
 TEST(UGraphicsFile, ExtensionIsMatchedWithoutCase) {
@@ -204,7 +184,7 @@ TEST(UGraphicsFile, FrameCountBelowOneFailsWithAClearMessage) {
     for (const char* name : {"x.0.png", "x.-3.png"}) {
         WritePngRGBA(dir / name, 4, 1, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000});
         const std::string count = std::string(name).substr(2, std::string(name).find('.', 2) - 2);
-        EXPECT_EQ(ErrorOf([&] { LoadGraphicsFile(dir / name, false); }),
+        EXPECT_EQ(ErrorText([&] { LoadGraphicsFile(dir / name, false); }),
                   "Invalid frame count " + count + " in the file name \"" + (dir / name) + "\"");
     }
 }
@@ -226,7 +206,7 @@ TEST(UGraphicsFile, DamagedOrMissingFilesFailWithTheDecodersMessage) {
         if (std::string(ext) != "jpg")
             bad.push_back(cut);
         for (const std::string& path : bad) {
-            const std::string message = ErrorOf([&] { LoadGraphicsFile(path, false); });
+            const std::string message = ErrorText([&] { LoadGraphicsFile(path, false); });
             EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
             EXPECT_GT(message.size(), path.size() + 2) << message;
         }
@@ -483,6 +463,6 @@ TEST(UGraphicsFile, GifWithoutImagesFails) {
     TempDir dir;
     const std::string path = dir / "empty.gif";
     WriteGif(path, 4, 4, GifColours, {});
-    const std::string message = ErrorOf([&] { LoadGraphicsFile(path, false); });
+    const std::string message = ErrorText([&] { LoadGraphicsFile(path, false); });
     EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
 }

@@ -1,4 +1,5 @@
 #include "engine/USpritePool.h"
+#include "tests/TestSupport.h"
 
 #include "engine/ImageWriters.h"
 #include "engine/UConfig.h"
@@ -26,15 +27,6 @@ namespace fs = std::filesystem;
 using USpritePool::SpritePool;
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EError& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
 
 // An 8-bit RGB PNG (no alpha channel) from 0x00RRGGBB pixels.
 void WriteRgbPng(const std::string& path, int w, int h, const std::vector<uint32_t>& rgb) {
@@ -272,7 +264,7 @@ TEST_P(SpritePoolDepth, FolderGivesOneSequencePerIdInExtensionThenNameOrder) {
     EXPECT_EQ(TexelOf(*Pool().GetSequence("ui/menu/c"), 0, 0, 0),
               GetParam() ? 0xFF0000FFu : To1555(0x0000FF));
     EXPECT_EQ(Pool().FindSequence("ui/menu/d"), nullptr);
-    EXPECT_EQ(ErrorOf([] { Pool().GetSequence("UI/Nope"); }), "Sequence 'UI/Nope' not loaded");
+    EXPECT_EQ(ErrorText([] { Pool().GetSequence("UI/Nope"); }), "Sequence 'UI/Nope' not loaded");
 
     // Loading again adds nothing: every id is there already.
     Pool().ProcessFolder("ui/Menu/", "other", false);
@@ -322,7 +314,7 @@ TEST(USpritePool, MasksIn32BitModeBecomeTheAlpha) {
 
     WriteSolid(PoolEnv::G("bad", "s.2.png"), 4, 1, 0);
     WriteSolid(PoolEnv::G("bad", "s_a.png"), 4, 1, 0);
-    EXPECT_EQ(ErrorOf([] { Pool().ProcessFolder("bad", "bad", false); }), "TSequence.Create failed");
+    EXPECT_EQ(ErrorText([] { Pool().ProcessFolder("bad", "bad", false); }), "TSequence.Create failed");
     EXPECT_EQ(Pool().FindSequence("bad/s"), nullptr);
 }
 
@@ -362,12 +354,12 @@ TEST(USpritePool, MaskErrorsIn16BitMode) {
     ImageWriters::WritePngRGBA(PoolEnv::G("alpha", "g.png"), 2, 2, std::vector<uint32_t>(4, 0x80FFFFFF));
     WriteSolid(PoolEnv::G("alpha", "g_a.png"), 2, 2, 0);
     Pool().ProcessFolder("alpha", "alpha", false);
-    EXPECT_EQ(ErrorOf([] { Pool().ApplyMasks("alpha", true); }), "ApplyMask failed");
+    EXPECT_EQ(ErrorText([] { Pool().ApplyMasks("alpha", true); }), "ApplyMask failed");
 
     WriteSolid(PoolEnv::G("frames", "s.2.png"), 4, 1, 0);
     WriteSolid(PoolEnv::G("frames", "s_a.png"), 4, 1, 0);
     Pool().ProcessFolder("frames", "frames", false);
-    EXPECT_EQ(ErrorOf([] { Pool().ApplyMasks("frames", true); }),
+    EXPECT_EQ(ErrorText([] { Pool().ApplyMasks("frames", true); }),
               "TSequence.ApplyMask failed, Id: \"frames/s\"");
     EXPECT_EQ(Pool().Sequences.size(), 4u);
 }
@@ -379,7 +371,7 @@ TEST(USpritePool, PacksAreMadeOnceAndUnloadedWithTheirSequences) {
     TTexturePack* p = Pool().GetPack("p", true);
     EXPECT_EQ(Pool().GetPack("p", true), p);
     EXPECT_TRUE(p->GetSystemMemory());
-    EXPECT_EQ(ErrorOf([] { Pool().GetPack("p", false); }), "TSpritePool.GetPack");
+    EXPECT_EQ(ErrorText([] { Pool().GetPack("p", false); }), "TSpritePool.GetPack");
     EXPECT_NE(Pool().GetPack("P", false), p); // pack ids keep their case
 
     WriteSolid(PoolEnv::G("f1", "a.png"), 2, 2, 0);
@@ -471,13 +463,13 @@ TEST(USpritePool, BundleWithoutPackAndBundleErrors) {
     EXPECT_TRUE(Pool().LoadBundle("empty", false));
     EXPECT_EQ(Ids(), (std::vector<std::string>{"empty:f/a"}));
 
-    EXPECT_EQ(ErrorOf([] { Pool().LoadBundle("nope", false); }),
+    EXPECT_EQ(ErrorText([] { Pool().LoadBundle("nope", false); }),
               "TSpritePool.LoadBundle failed (PackId: nope)");
     fs::copy_file(USpritePool::BundleFileName("empty"), USpritePool::BundleFileName("other"));
-    EXPECT_EQ(ErrorOf([] { Pool().LoadBundle("other", false); }), "TSpritePool.LoadBundle failed!");
+    EXPECT_EQ(ErrorText([] { Pool().LoadBundle("other", false); }), "TSpritePool.LoadBundle failed!");
     // The depth is part of the name.
     UD3DDevice::D3DDevice->Use32BitTextures = false;
-    EXPECT_EQ(ErrorOf([] { Pool().LoadBundle("empty", false); }),
+    EXPECT_EQ(ErrorText([] { Pool().LoadBundle("empty", false); }),
               "TSpritePool.LoadBundle failed (PackId: empty)");
 }
 
@@ -532,7 +524,7 @@ TEST(USpritePool, DamagedBundleFailsAndLeavesThePoolAsItWas) {
     };
     for (const auto& c : cases) {
         FileIO::WriteFileAtomic(file, c.bytes);
-        const std::string msg = ErrorOf([] { Pool().LoadBundle("base", false); });
+        const std::string msg = ErrorText([] { Pool().LoadBundle("base", false); });
         EXPECT_TRUE(c.messages.count(msg)) << c.what << ": " << msg;
         EXPECT_EQ(Ids(), ids) << c.what;
         EXPECT_EQ(Snapshot("base"), shot) << c.what;

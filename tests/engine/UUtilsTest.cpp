@@ -1,4 +1,5 @@
 #include "engine/UUtils.h"
+#include "tests/TestSupport.h"
 
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
@@ -8,24 +9,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/tolvane-test-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
 
 struct FakeTick {
     uint32_t now = 0;

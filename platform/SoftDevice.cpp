@@ -328,6 +328,43 @@ template <size_t... I> constexpr std::array<BlendFn, 10> MakeBlendTable(std::ind
 }
 constexpr auto BlendTable = MakeBlendTable(std::make_index_sequence<10>{});
 
+// Blends the colour rgb over dst[i] with the alpha Channel(base + i step),
+// i < n: what OrChannel into the alpha of a span and BlendSpan<BAlpha> over
+// it give, in one pass.
+void BlendAlphaRamp(uint32_t* dst, int n, double base, double step, uint32_t rgb) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(rgb)), zero);
+    const __m128d two = _mm_set1_pd(2.0), b = _mm_set1_pd(base), st = _mm_set1_pd(step);
+    __m128d idx = _mm_setr_pd(0.0, 1.0);
+    for (; i + 4 <= n; i += 4) {
+        __m128i a01 = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(idx, st))); // nearest, halves to even
+        idx = _mm_add_pd(idx, two);
+        __m128i a23 = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(idx, st)));
+        idx = _mm_add_pd(idx, two);
+        __m128i a = _mm_packs_epi32(_mm_unpacklo_epi64(a01, a23), zero);
+        a = _mm_min_epi16(_mm_max_epi16(a, zero), full); // 0..255
+        a = _mm_unpacklo_epi16(a, a);
+        __m128i al = _mm_unpacklo_epi32(a, a), ah = _mm_unpackhi_epi32(a, a);
+        __m128i* dp = reinterpret_cast<__m128i*>(dst + i);
+        __m128i d = _mm_loadu_si128(dp);
+        __m128i dl = _mm_unpacklo_epi8(d, zero), dh = _mm_unpackhi_epi8(d, zero);
+        __m128i xl = _mm_add_epi16(_mm_mullo_epi16(c, al), _mm_mullo_epi16(dl, _mm_sub_epi16(full, al)));
+        __m128i xh = _mm_add_epi16(_mm_mullo_epi16(c, ah), _mm_mullo_epi16(dh, _mm_sub_epi16(full, ah)));
+        _mm_storeu_si128(dp, _mm_and_si128(_mm_packus_epi16(Div255x8(xl), Div255x8(xh)), rgbMask));
+    }
+#endif
+    for (; i < n; ++i) {
+        auto a = static_cast<uint32_t>(Channel(base + static_cast<double>(i) * step));
+        uint32_t d = dst[i], ia = 255 - a, out = 0;
+        for (int shift = 0; shift <= 16; shift += 8)
+            out |= Div255(((rgb >> shift) & 255) * a + ((d >> shift) & 255) * ia) << shift;
+        dst[i] = out;
+    }
+}
+
 bool Compare(CompareFunc f, uint32_t a, uint32_t ref) {
     switch (f) {
     case CompareFunc::Never:
@@ -1111,18 +1148,35 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
     if (px0 >= px1 || py0 >= py1)
         return true;
 
+    // The diagonal v1 -> v2 oriented as an edge of the first triangle taken
+    // clockwise; pixels with E >= bias lie in the first triangle.
+    const RasterVertex& ds = area > 0 ? v[1] : v[2];
+    const RasterVertex& de = area > 0 ? v[2] : v[1];
+    int64_t ddx = de.x - ds.x, ddy = de.y - ds.y;
+    int64_t bias = (ddy < 0 || (ddy == 0 && ddx > 0)) ? 0 : 1;
+    int64_t D = ddy * SubPixel;
+    if (D == 0)
+        return true;
+
     // Colour planes c(px, py) = c0 + cx px + cy py (whole pixels) of the
-    // triangles (v0, v1, v2) and (v1, v2, v3), per channel b, g, r, a.
+    // triangles (v0, v1, v2) and (v1, v2, v3), per channel b, g, r, a; only
+    // the channels that vary need one.
     struct Plane {
         double c0, cx, cy;
     };
     Plane planes[2][4];
-    bool varies[4];
+    int varying[4];
+    int nVarying = 0;
+    uint32_t constBits = 0;
     for (int c = 0; c < 4; ++c) {
         uint32_t first = (v[0].color >> (8 * c)) & 255;
-        varies[c] = false;
+        bool varies = false;
         for (int k = 1; k < 4; ++k)
-            varies[c] = varies[c] || ((v[k].color >> (8 * c)) & 255) != first;
+            varies = varies || ((v[k].color >> (8 * c)) & 255) != first;
+        if (varies)
+            varying[nVarying++] = c;
+        else
+            constBits |= v[0].color & (255u << (8 * c));
     }
     const RasterVertex* tris[2][3] = {{&v[0], &v[1], &v[2]}, {&v[1], &v[2], &v[3]}};
     for (int t = 0; t < 2; ++t) {
@@ -1134,17 +1188,22 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
         // E(P) = A Px + B Py + C in 1/256 pixel.
         const RasterVertex* edge[3][2] = {{b, c}, {c, a}, {a, b}};
         const RasterVertex* vert[3] = {a, b, c};
-        for (int ch = 0; ch < 4; ++ch) {
+        double EA[3], EB[3], EC[3];
+        for (int k = 0; k < 3; ++k) {
+            const RasterVertex& s = *edge[k][0];
+            const RasterVertex& e = *edge[k][1];
+            EA[k] = static_cast<double>(-(e.y - s.y));
+            EB[k] = static_cast<double>(e.x - s.x);
+            EC[k] = -EA[k] * static_cast<double>(s.x) - EB[k] * static_cast<double>(s.y);
+        }
+        for (int j = 0; j < nVarying; ++j) {
+            int ch = varying[j];
             Plane pl{0, 0, 0};
             for (int k = 0; k < 3; ++k) {
-                const RasterVertex& s = *edge[k][0];
-                const RasterVertex& e = *edge[k][1];
-                double A = static_cast<double>(-(e.y - s.y)), B = static_cast<double>(e.x - s.x);
-                double C = -A * static_cast<double>(s.x) - B * static_cast<double>(s.y);
                 double f = static_cast<double>((vert[k]->color >> (8 * ch)) & 255);
-                pl.c0 += C * f;
-                pl.cx += A * SubPixel * f;
-                pl.cy += B * SubPixel * f;
+                pl.c0 += EC[k] * f;
+                pl.cx += EA[k] * SubPixel * f;
+                pl.cy += EB[k] * SubPixel * f;
             }
             pl.c0 *= inv;
             pl.cx *= inv;
@@ -1152,36 +1211,43 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
             planes[t][ch] = pl;
         }
     }
-    // The diagonal v1 -> v2 oriented as an edge of the first triangle taken
-    // clockwise; pixels with E >= bias lie in the first triangle.
-    const RasterVertex& ds = area > 0 ? v[1] : v[2];
-    const RasterVertex& de = area > 0 ? v[2] : v[1];
-    int64_t ddx = de.x - ds.x, ddy = de.y - ds.y;
-    int64_t bias = (ddy < 0 || (ddy == 0 && ddx > 0)) ? 0 : 1;
-    int64_t D = ddy * SubPixel;
-    if (D == 0)
-        return true;
 
-    uint32_t constBits = 0;
-    for (int c = 0; c < 4; ++c)
-        if (!varies[c])
-            constBits |= v[0].color & (255u << (8 * c));
+    // The split of each row, stepped from row to row without a division:
+    // first-triangle pixels are px >= ceil((bias - K) / -D) (D < 0) or
+    // px <= floor((K - bias) / D) (D > 0), where K grows by ddx * 256 a row.
+    bool firstLeft = D > 0;
+    int64_t M = firstLeft ? D : -D;
+    int64_t K0 = ddx * (static_cast<int64_t>(py0) * SubPixel - ds.y) + ddy * ds.x;
+    int64_t N = firstLeft ? K0 - bias : bias - K0;
+    int64_t delta = firstLeft ? ddx * SubPixel : -ddx * SubPixel;
+    int64_t q = FloorDiv(N, M), r = N - q * M;
+    int64_t dq = FloorDiv(delta, M), dr = delta - dq * M;
+
     // Untextured gradients mostly take the diffuse colour as it is.
     bool difIsSource = p.combine == CombineTable[static_cast<size_t>(KDif * 8 + KDif * 2 + 1)];
+    // The iris and the fades: only alpha varies, blended over the pixels.
+    bool alphaOnly = difIsSource && nVarying == 1 && varying[0] == 3 &&
+                     p.blend == BlendTable[static_cast<size_t>(BAlpha * 2)];
     int n = px1 - px0;
     for (int py = py0; py < py1; ++py) {
-        int64_t K = ddx * (static_cast<int64_t>(py) * SubPixel - ds.y) + ddy * ds.x;
-        // First-triangle pixels: px >= lo (D < 0) or px <= hi (D > 0).
-        int split; // first pixel (index) of the right part
-        bool firstLeft;
-        if (D < 0) {
-            int64_t lo = CeilDiv(bias - K, -D);
-            split = static_cast<int>(std::clamp<int64_t>(lo - px0, 0, n));
-            firstLeft = false;
-        } else {
-            int64_t hi = FloorDiv(K - bias, D);
-            split = static_cast<int>(std::clamp<int64_t>(hi + 1 - px0, 0, n));
-            firstLeft = true;
+        int64_t edgePx = firstLeft ? q + 1 : q + (r != 0 ? 1 : 0); // first pixel of the right part
+        int split = static_cast<int>(std::clamp<int64_t>(edgePx - px0, 0, n));
+        q += dq;
+        r += dr;
+        if (r >= M) {
+            r -= M;
+            ++q;
+        }
+        uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0;
+        if (alphaOnly) {
+            for (int part = 0; part < 2; ++part) {
+                int i0 = part == 0 ? 0 : split, i1 = part == 0 ? split : n;
+                if (i0 >= i1)
+                    continue;
+                const Plane& pl = planes[(part == 0) == firstLeft ? 0 : 1][3];
+                BlendAlphaRamp(dst + i0, i1 - i0, pl.c0 + pl.cx * (px0 + i0) + pl.cy * py, pl.cx, constBits);
+            }
+            continue;
         }
         std::fill_n(difSpan_.data(), n, constBits);
         for (int part = 0; part < 2; ++part) {
@@ -1189,9 +1255,8 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
             if (i0 >= i1)
                 continue;
             int t = (part == 0) == firstLeft ? 0 : 1;
-            for (int ch = 0; ch < 4; ++ch) {
-                if (!varies[ch])
-                    continue;
+            for (int j = 0; j < nVarying; ++j) {
+                int ch = varying[j];
                 const Plane& pl = planes[t][ch];
                 OrChannel(difSpan_.data() + i0, i1 - i0, pl.c0 + pl.cx * (px0 + i0) + pl.cy * py, pl.cx,
                           8 * ch);
@@ -1202,7 +1267,7 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
             p.combine(nullptr, difSpan_.data(), 0, p.constRgb, p.constA, srcSpan_.data(), n);
             src = srcSpan_.data();
         }
-        p.blend(backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0, src, n, p.info);
+        p.blend(dst, src, n, p.info);
     }
     return true;
 }

@@ -328,41 +328,62 @@ template <size_t... I> constexpr std::array<BlendFn, 10> MakeBlendTable(std::ind
 }
 constexpr auto BlendTable = MakeBlendTable(std::make_index_sequence<10>{});
 
-// Blends the colour rgb over dst[i] with the alpha Channel(base + i step),
-// i < n: what OrChannel into the alpha of a span and BlendSpan<BAlpha> over
-// it give, in one pass.
-void BlendAlphaRamp(uint32_t* dst, int n, double base, double step, uint32_t rgb) {
+// out[i] = the alpha Channel(base + i step) before clamping, i < n; may
+// write out[n] as well.
+inline void AlphaRamp(int32_t* out, int n, double base, double step) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d two = _mm_set1_pd(2.0), b = _mm_set1_pd(base), st = _mm_set1_pd(step);
+    __m128d idx = _mm_setr_pd(0.0, 1.0);
+    for (; i < n; i += 2) {
+        __m128i c = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(idx, st))); // nearest, halves to even
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), c);
+        idx = _mm_add_pd(idx, two);
+    }
+#else
+    for (; i < n; ++i)
+        out[i] = Channel(base + static_cast<double>(i) * step);
+#endif
+}
+
+// Blends the colour rgb over dst[i] with the alpha clamp(alpha[i], 0, 255),
+// i < n, as BlendSpan<BAlpha> does; alpha may be read up to alpha[n + 3].
+void BlendAlphaRamp(uint32_t* dst, const int32_t* alpha, int n, uint32_t rgb) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
     const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
     const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(rgb)), zero);
-    const __m128d two = _mm_set1_pd(2.0), b = _mm_set1_pd(base), st = _mm_set1_pd(step);
-    __m128d idx = _mm_setr_pd(0.0, 1.0);
-    for (; i + 4 <= n; i += 4) {
-        __m128i a01 = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(idx, st))); // nearest, halves to even
-        idx = _mm_add_pd(idx, two);
-        __m128i a23 = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(idx, st)));
-        idx = _mm_add_pd(idx, two);
-        __m128i a = _mm_packs_epi32(_mm_unpacklo_epi64(a01, a23), zero);
+    auto blend4 = [&](__m128i d, const int32_t* a4) {
+        __m128i a = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a4)), zero);
         a = _mm_min_epi16(_mm_max_epi16(a, zero), full); // 0..255
         a = _mm_unpacklo_epi16(a, a);
         __m128i al = _mm_unpacklo_epi32(a, a), ah = _mm_unpackhi_epi32(a, a);
-        __m128i* dp = reinterpret_cast<__m128i*>(dst + i);
-        __m128i d = _mm_loadu_si128(dp);
         __m128i dl = _mm_unpacklo_epi8(d, zero), dh = _mm_unpackhi_epi8(d, zero);
         __m128i xl = _mm_add_epi16(_mm_mullo_epi16(c, al), _mm_mullo_epi16(dl, _mm_sub_epi16(full, al)));
         __m128i xh = _mm_add_epi16(_mm_mullo_epi16(c, ah), _mm_mullo_epi16(dh, _mm_sub_epi16(full, ah)));
-        _mm_storeu_si128(dp, _mm_and_si128(_mm_packus_epi16(Div255x8(xl), Div255x8(xh)), rgbMask));
+        return _mm_and_si128(_mm_packus_epi16(Div255x8(xl), Div255x8(xh)), rgbMask);
+    };
+    for (; i + 4 <= n; i += 4) {
+        __m128i* dp = reinterpret_cast<__m128i*>(dst + i);
+        _mm_storeu_si128(dp, blend4(_mm_loadu_si128(dp), alpha + i));
     }
-#endif
+    if (i < n) { // the last one to three pixels through a copy
+        alignas(16) uint32_t tail[4] = {};
+        std::memcpy(tail, dst + i, static_cast<size_t>(n - i) * 4);
+        __m128i* tp = reinterpret_cast<__m128i*>(tail);
+        _mm_store_si128(tp, blend4(_mm_load_si128(tp), alpha + i));
+        std::memcpy(dst + i, tail, static_cast<size_t>(n - i) * 4);
+    }
+#else
     for (; i < n; ++i) {
-        auto a = static_cast<uint32_t>(Channel(base + static_cast<double>(i) * step));
+        auto a = static_cast<uint32_t>(std::clamp(alpha[i], 0, 255));
         uint32_t d = dst[i], ia = 255 - a, out = 0;
         for (int shift = 0; shift <= 16; shift += 8)
             out |= Div255(((rgb >> shift) & 255) * a + ((d >> shift) & 255) * ia) << shift;
         dst[i] = out;
     }
+#endif
 }
 
 bool Compare(CompareFunc f, uint32_t a, uint32_t ref) {
@@ -747,6 +768,7 @@ void SoftDevice::ResetStates() {
     difSpan_.assign(row, 0);
     srcSpan_.assign(row, 0);
     lutX_.assign(row, 0);
+    rampSpan_.assign(row + 4, 0);
     UpdateScreenMapping();
 }
 
@@ -1245,8 +1267,9 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
                 if (i0 >= i1)
                     continue;
                 const Plane& pl = planes[(part == 0) == firstLeft ? 0 : 1][3];
-                BlendAlphaRamp(dst + i0, i1 - i0, pl.c0 + pl.cx * (px0 + i0) + pl.cy * py, pl.cx, constBits);
+                AlphaRamp(rampSpan_.data() + i0, i1 - i0, pl.c0 + pl.cx * (px0 + i0) + pl.cy * py, pl.cx);
             }
+            BlendAlphaRamp(dst, rampSpan_.data(), n, constBits);
             continue;
         }
         std::fill_n(difSpan_.data(), n, constBits);

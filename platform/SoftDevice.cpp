@@ -93,6 +93,19 @@ inline void OrChannel(uint32_t* out, int n, double base, double step, int shift)
         out[i] |= static_cast<uint32_t>(Channel(base + static_cast<double>(i) * step)) << shift;
 }
 
+// out[i] = in[n - 1 - i] for i < n.
+inline void CopyReversed(const uint32_t* in, uint32_t* out, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 4 - i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi32(x, 0x1B));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = in[n - 1 - i];
+}
+
 inline uint32_t Expand1555(uint32_t t) {
     uint32_t r = (t >> 10) & 31, g = (t >> 5) & 31, b = t & 31;
     r = (r << 3) | (r >> 2);
@@ -103,6 +116,8 @@ inline uint32_t Expand1555(uint32_t t) {
 }
 
 inline int WrapIndex(int64_t i, int size) {
+    if (i >= 0 && i < size)
+        return static_cast<int>(i);
     int64_t m = i % size;
     return static_cast<int>(m < 0 ? m + size : m);
 }
@@ -369,11 +384,15 @@ void BlendAlphaRamp(uint32_t* dst, const int32_t* alpha, int n, uint32_t rgb) {
         _mm_storeu_si128(dp, blend4(_mm_loadu_si128(dp), alpha + i));
     }
     if (i < n) { // the last one to three pixels through a copy
-        alignas(16) uint32_t tail[4] = {};
-        std::memcpy(tail, dst + i, static_cast<size_t>(n - i) * 4);
+        int r = n - i;
+        alignas(16) uint32_t tail[4] = {dst[i], r > 1 ? dst[i + 1] : 0, r > 2 ? dst[i + 2] : 0, 0};
         __m128i* tp = reinterpret_cast<__m128i*>(tail);
         _mm_store_si128(tp, blend4(_mm_load_si128(tp), alpha + i));
-        std::memcpy(dst + i, tail, static_cast<size_t>(n - i) * 4);
+        dst[i] = tail[0];
+        if (r > 1)
+            dst[i + 1] = tail[1];
+        if (r > 2)
+            dst[i + 2] = tail[2];
     }
 #else
     for (; i < n; ++i) {
@@ -1081,11 +1100,17 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
     const uint32_t* src = nullptr;
     if (p.constSource) {
         uint32_t s = (p.constA << 24) | p.constRgb;
+        if (p.blend == BlendTable[static_cast<size_t>(BOff * 2)]) { // the colour replaces the pixels
+            for (int py = py0; py < py1; ++py)
+                std::fill_n(backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0, n,
+                            s & 0x00FFFFFFu);
+            return;
+        }
         std::fill_n(srcSpan_.data(), n, s);
         src = srcSpan_.data();
     }
     const SoftTexture* tex = p.needTex ? p.tex : nullptr;
-    bool contiguous = false;
+    bool contiguous = false, reversed = false;
     if (tex) {
         int tw = tex->Width();
         double du = u1 - u0, dx = static_cast<double>(ux1 - ux0);
@@ -1098,6 +1123,10 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
         contiguous = lutX_[0] + n <= tw && lutX_[n - 1] == lutX_[0] + n - 1;
         for (int i = 1; contiguous && i < n; ++i)
             contiguous = lutX_[i] == lutX_[i - 1] + 1;
+        // Mirrored: the texels of one row run backwards.
+        reversed = !contiguous && lutX_[0] - (n - 1) >= 0 && lutX_[n - 1] == lutX_[0] - (n - 1);
+        for (int i = 1; reversed && i < n; ++i)
+            reversed = lutX_[i] == lutX_[i - 1] - 1;
     }
     for (int py = py0; py < py1; ++py) {
         uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0;
@@ -1113,6 +1142,9 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
                 const auto* row32 = reinterpret_cast<const uint32_t*>(row);
                 if (contiguous) {
                     texRow = row32 + lutX_[0];
+                } else if (reversed) {
+                    CopyReversed(row32 + lutX_[0] - (n - 1), texSpan_.data(), n);
+                    texRow = texSpan_.data();
                 } else {
                     for (int i = 0; i < n; ++i)
                         texSpan_[i] = row32[lutX_[i]];

@@ -343,34 +343,37 @@ template <size_t... I> constexpr std::array<BlendFn, 10> MakeBlendTable(std::ind
 }
 constexpr auto BlendTable = MakeBlendTable(std::make_index_sequence<10>{});
 
-// out[i] = the alpha Channel(base + i step) before clamping, i < n; may
-// write out[n] as well.
-inline void AlphaRamp(int32_t* out, int n, double base, double step) {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128d two = _mm_set1_pd(2.0), b = _mm_set1_pd(base), st = _mm_set1_pd(step);
-    __m128d idx = _mm_setr_pd(0.0, 1.0);
-    for (; i < n; i += 2) {
-        __m128i c = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(idx, st))); // nearest, halves to even
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), c);
-        idx = _mm_add_pd(idx, two);
-    }
-#else
-    for (; i < n; ++i)
-        out[i] = Channel(base + static_cast<double>(i) * step);
-#endif
-}
-
-// Blends the colour rgb over dst[i] with the alpha clamp(alpha[i], 0, 255),
-// i < n, as BlendSpan<BAlpha> does; alpha may be read up to alpha[n + 3].
-void BlendAlphaRamp(uint32_t* dst, const int32_t* alpha, int n, uint32_t rgb) {
+// Blends the colour rgb over dst[i], i < n, as BlendSpan<BAlpha> does, with
+// the alpha Channel(b0 + i s0) left of split and Channel(b1 + (i - split) s1)
+// from split on: what OrChannel per part into the alpha of a span and the
+// blend over it give, in one pass.
+void BlendAlphaRamp(uint32_t* dst, int n, int split, double b0, double s0, double b1, double s1,
+                    uint32_t rgb) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
     const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
     const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(rgb)), zero);
-    auto blend4 = [&](__m128i d, const int32_t* a4) {
-        __m128i a = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a4)), zero);
+    const __m128d vb0 = _mm_set1_pd(b0), vs0 = _mm_set1_pd(s0), vb1 = _mm_set1_pd(b1), vs1 = _mm_set1_pd(s1);
+    auto ramp = [](__m128d b, __m128d st, int start) { // four alphas from index start, unclamped
+        auto first = static_cast<double>(start);
+        __m128i lo = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(_mm_setr_pd(first, first + 1), st)));
+        __m128i hi = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(_mm_setr_pd(first + 2, first + 3), st)));
+        return _mm_unpacklo_epi64(lo, hi); // nearest, halves to even
+    };
+    auto blend4 = [&](__m128i d, int at) {
+        __m128i a;
+        if (at + 4 <= split) {
+            a = ramp(vb0, vs0, at);
+        } else if (at >= split) {
+            a = ramp(vb1, vs1, at - split);
+        } else {
+            __m128i lane = _mm_add_epi32(_mm_set1_epi32(at), _mm_setr_epi32(0, 1, 2, 3));
+            __m128i left = _mm_cmplt_epi32(lane, _mm_set1_epi32(split));
+            a = _mm_or_si128(_mm_and_si128(left, ramp(vb0, vs0, at)),
+                             _mm_andnot_si128(left, ramp(vb1, vs1, at - split)));
+        }
+        a = _mm_packs_epi32(a, zero);
         a = _mm_min_epi16(_mm_max_epi16(a, zero), full); // 0..255
         a = _mm_unpacklo_epi16(a, a);
         __m128i al = _mm_unpacklo_epi32(a, a), ah = _mm_unpackhi_epi32(a, a);
@@ -381,22 +384,27 @@ void BlendAlphaRamp(uint32_t* dst, const int32_t* alpha, int n, uint32_t rgb) {
     };
     for (; i + 4 <= n; i += 4) {
         __m128i* dp = reinterpret_cast<__m128i*>(dst + i);
-        _mm_storeu_si128(dp, blend4(_mm_loadu_si128(dp), alpha + i));
+        _mm_storeu_si128(dp, blend4(_mm_loadu_si128(dp), i));
     }
-    if (i < n) { // the last one to three pixels through a copy
-        int r = n - i;
-        alignas(16) uint32_t tail[4] = {dst[i], r > 1 ? dst[i + 1] : 0, r > 2 ? dst[i + 2] : 0, 0};
-        __m128i* tp = reinterpret_cast<__m128i*>(tail);
-        _mm_store_si128(tp, blend4(_mm_load_si128(tp), alpha + i));
-        dst[i] = tail[0];
-        if (r > 1)
-            dst[i + 1] = tail[1];
-        if (r > 2)
-            dst[i + 2] = tail[2];
+    int r = n - i;
+    if (r > 0) { // the last one to three pixels, gathered into one register
+        __m128i d = r == 1 ? _mm_cvtsi32_si128(static_cast<int>(dst[i]))
+                           : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
+        if (r == 3)
+            d = _mm_unpacklo_epi64(d, _mm_cvtsi32_si128(static_cast<int>(dst[i + 2])));
+        __m128i out = blend4(d, i);
+        if (r == 1) {
+            dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), out);
+            if (r == 3)
+                dst[i + 2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+        }
     }
 #else
     for (; i < n; ++i) {
-        auto a = static_cast<uint32_t>(std::clamp(alpha[i], 0, 255));
+        double v = i < split ? b0 + static_cast<double>(i) * s0 : b1 + static_cast<double>(i - split) * s1;
+        auto a = static_cast<uint32_t>(Channel(v));
         uint32_t d = dst[i], ia = 255 - a, out = 0;
         for (int shift = 0; shift <= 16; shift += 8)
             out |= Div255(((rgb >> shift) & 255) * a + ((d >> shift) & 255) * ia) << shift;
@@ -787,7 +795,6 @@ void SoftDevice::ResetStates() {
     difSpan_.assign(row, 0);
     srcSpan_.assign(row, 0);
     lutX_.assign(row, 0);
-    rampSpan_.assign(row + 4, 0);
     UpdateScreenMapping();
 }
 
@@ -1294,14 +1301,10 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
         }
         uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0;
         if (alphaOnly) {
-            for (int part = 0; part < 2; ++part) {
-                int i0 = part == 0 ? 0 : split, i1 = part == 0 ? split : n;
-                if (i0 >= i1)
-                    continue;
-                const Plane& pl = planes[(part == 0) == firstLeft ? 0 : 1][3];
-                AlphaRamp(rampSpan_.data() + i0, i1 - i0, pl.c0 + pl.cx * (px0 + i0) + pl.cy * py, pl.cx);
-            }
-            BlendAlphaRamp(dst, rampSpan_.data(), n, constBits);
+            const Plane& l = planes[firstLeft ? 0 : 1][3];
+            const Plane& rt = planes[firstLeft ? 1 : 0][3];
+            BlendAlphaRamp(dst, n, split, l.c0 + l.cx * px0 + l.cy * py, l.cx,
+                           rt.c0 + rt.cx * (px0 + split) + rt.cy * py, rt.cx, constBits);
             continue;
         }
         std::fill_n(difSpan_.data(), n, constBits);

@@ -360,7 +360,6 @@ private:
     std::vector<uint32_t> difSpan_;
     std::vector<uint32_t> srcSpan_;
     std::vector<int> lutX_;
-    std::vector<int32_t> rampSpan_; // one row and four more
 };
 
 // --- adapter --------------------------------------------------------------------------

@@ -355,13 +355,14 @@ void BlendAlphaRamp(uint32_t* dst, int n, int split, double b0, double s0, doubl
     const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
     const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(rgb)), zero);
     const __m128d vb0 = _mm_set1_pd(b0), vs0 = _mm_set1_pd(s0), vb1 = _mm_set1_pd(b1), vs1 = _mm_set1_pd(s1);
-    auto ramp = [](__m128d b, __m128d st, int start) { // four alphas from index start, unclamped
+    auto ramp = [](__m128d b, __m128d st, int start)
+        __attribute__((always_inline)) { // four alphas from index start, unclamped
         auto first = static_cast<double>(start);
         __m128i lo = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(_mm_setr_pd(first, first + 1), st)));
         __m128i hi = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(_mm_setr_pd(first + 2, first + 3), st)));
         return _mm_unpacklo_epi64(lo, hi); // nearest, halves to even
     };
-    auto blend4 = [&](__m128i d, int at) {
+    auto blend4 = [&](__m128i d, int at) __attribute__((always_inline)) {
         __m128i a;
         if (at + 4 <= split) {
             a = ramp(vb0, vs0, at);

@@ -56,6 +56,11 @@ inline int64_t CeilDiv(int64_t a, int64_t b) { // b > 0
 }
 
 inline int64_t Snap(double v) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    double s = v * static_cast<double>(SubPixel);
+    if (s > -static_cast<double>(CoordLimit) && s < static_cast<double>(CoordLimit))
+        return _mm_cvtsd_si64(_mm_set_sd(s)); // the default rounding mode: nearest, halves to even
+#endif
     double f = std::nearbyint(v * static_cast<double>(SubPixel));
     if (!(f > -static_cast<double>(CoordLimit))) // also NaN
         return -CoordLimit;
@@ -93,6 +98,23 @@ inline void OrChannel(uint32_t* out, int n, double base, double step, int shift)
         out[i] |= static_cast<uint32_t>(Channel(base + static_cast<double>(i) * step)) << shift;
 }
 
+// out[i] = value for i < n.
+inline void FillSpan(uint32_t* out, int n, uint32_t value) {
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        if (i < n) // the last few, overlapping
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), v);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        out[i] = value;
+}
+
 // out[i] = in[n - 1 - i] for i < n.
 inline void CopyReversed(const uint32_t* in, uint32_t* out, int n) {
     int i = 0;
@@ -113,6 +135,15 @@ inline uint32_t Expand1555(uint32_t t) {
     b = (b << 3) | (b >> 2);
     uint32_t a = (t & 0x8000u) ? 0xFF000000u : 0u;
     return a | (r << 16) | (g << 8) | b;
+}
+
+// floor(v) as an integer (v well inside the int64_t range).
+inline int64_t FloorToInt(double v) {
+    if (std::fabs(v) < 4.0e15) {
+        auto t = static_cast<int64_t>(v); // towards zero
+        return t - (static_cast<double>(t) > v ? 1 : 0);
+    }
+    return FloorToInt(v);
 }
 
 inline int WrapIndex(int64_t i, int size) {
@@ -986,8 +1017,8 @@ void SoftDevice::ClipRect(int& x0, int& y0, int& x1, int& y1) const {
     y1 = std::min({y1, viewport_.Y + viewport_.Height, bbHeight_});
 }
 
-SoftDevice::RasterVertex SoftDevice::ToRaster(float x, float y, float z, uint32_t color, float u,
-                                              float v) const {
+inline SoftDevice::RasterVertex SoftDevice::ToRaster(float x, float y, float z, uint32_t color, float u,
+                                                     float v) const {
     double X = x, Y = y, Z = z;
     double sx = sx_[0] * X + sx_[1] * Y + sx_[2] * Z + sx_[3];
     double sy = sy_[0] * X + sy_[1] * Y + sy_[2] * Z + sy_[3];
@@ -1126,7 +1157,7 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
             double u = u0;
             if (ux1 != ux0)
                 u += static_cast<double>(static_cast<int64_t>(px0 + i) * SubPixel - ux0) * du / dx;
-            lutX_[i] = WrapIndex(static_cast<int64_t>(std::floor(u)), tw);
+            lutX_[i] = WrapIndex(FloorToInt(u), tw);
         }
         contiguous = lutX_[0] + n <= tw && lutX_[n - 1] == lutX_[0] + n - 1;
         for (int i = 1; contiguous && i < n; ++i)
@@ -1144,7 +1175,7 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
             if (vy1 != vy0)
                 v += static_cast<double>(static_cast<int64_t>(py) * SubPixel - vy0) * (v1 - v0) /
                      static_cast<double>(vy1 - vy0);
-            int ty = WrapIndex(static_cast<int64_t>(std::floor(v)), tex->Height());
+            int ty = WrapIndex(FloorToInt(v), tex->Height());
             const uint8_t* row = tex->Bits() + static_cast<size_t>(ty) * tex->Pitch();
             if (!p.tex16) {
                 const auto* row32 = reinterpret_cast<const uint32_t*>(row);
@@ -1447,8 +1478,8 @@ void SoftDevice::DrawTriangle(const RasterVertex& a0, const RasterVertex& b0, co
             double u = val[4], v = val[5];
             int tw = tex->Width(), th = tex->Height();
             for (int i = 0; i < n; ++i) {
-                int tx = WrapIndex(static_cast<int64_t>(std::floor(u)), tw);
-                int ty = WrapIndex(static_cast<int64_t>(std::floor(v)), th);
+                int tx = WrapIndex(FloorToInt(u), tw);
+                int ty = WrapIndex(FloorToInt(v), th);
                 texSpan_[i] = tex->Texel(tx, ty);
                 u += step[4];
                 v += step[5];

@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TOLVANE_AVX2_DISPATCH 1
+#endif
 
 namespace {
 
@@ -43,6 +47,87 @@ inline __m128i Div255x8(__m128i x) {
 // Lanes b g r a b g r a -> a a a a a a a a.
 inline __m128i BroadcastAlpha(__m128i px16) {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, 0xFF), 0xFF);
+}
+#endif
+
+#if defined(TOLVANE_AVX2_DISPATCH)
+// The wide loops, eight pixels a step, for machines that have AVX2; each
+// returns how many pixels it did (a multiple of eight) and leaves the rest
+// to the SSE2 and scalar loops. The results are the same to the bit.
+const bool CpuHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+bool HasAvx2 = CpuHasAvx2;
+
+__attribute__((target("avx2"))) inline __m256i Div255x16(__m256i x) {
+    __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+__attribute__((target("avx2"))) int BlendAlphaAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256i* dp = reinterpret_cast<__m256i*>(dst + i);
+        __m256i a = _mm256_and_si256(s, alphaMask);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alphaMask)) == -1) {
+            _mm256_storeu_si256(dp, _mm256_and_si256(s, rgbMask));
+            continue;
+        }
+        if (_mm256_testz_si256(s, alphaMask))
+            continue;
+        __m256i d = _mm256_loadu_si256(dp);
+        __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+        __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+        __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
+        __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
+        __m256i xl =
+            _mm256_add_epi16(_mm256_mullo_epi16(sl, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(full, al)));
+        __m256i xh =
+            _mm256_add_epi16(_mm256_mullo_epi16(sh, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(full, ah)));
+        _mm256_storeu_si256(dp, _mm256_and_si256(_mm256_packus_epi16(Div255x16(xl), Div255x16(xh)), rgbMask));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int MaskCopyAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(dst + i),
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), rgbMask));
+    return i;
+}
+
+__attribute__((target("avx2"))) int AddAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i* dp = reinterpret_cast<__m256i*>(dst + i);
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        _mm256_storeu_si256(dp, _mm256_and_si256(_mm256_adds_epu8(s, _mm256_loadu_si256(dp)), rgbMask));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int CombineConstAvx2(const uint32_t* tex, __m128i mv, __m128i kv,
+                                                     uint32_t* out, int n) {
+    const __m256i m = _mm256_broadcastsi128_si256(mv), k = _mm256_broadcastsi128_si256(kv);
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + i));
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), m), k);
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), m), k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_packus_epi16(Div255x16(lo), Div255x16(hi)));
+    }
+    return i;
 }
 #endif
 
@@ -219,6 +304,10 @@ void CombineConst(const uint32_t* tex, const std::array<uint16_t, 4>& m, const s
                        static_cast<short>(k[3]), static_cast<short>(k[0]), static_cast<short>(k[1]),
                        static_cast<short>(k[2]), static_cast<short>(k[3]));
     const __m128i zero = _mm_setzero_si128();
+#if defined(TOLVANE_AVX2_DISPATCH)
+    if (HasAvx2)
+        i = CombineConstAvx2(tex, mv, kv, out, n);
+#endif
     for (; i + 4 <= n; i += 4) {
         __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i));
         __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), mv), kv);
@@ -321,6 +410,14 @@ template <int BK, bool AlphaTest>
 void BlendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendInfo& info) {
     int i = 0;
 #if defined(__SSE2__)
+#if defined(TOLVANE_AVX2_DISPATCH)
+    if constexpr (!AlphaTest && (BK == BAlpha || BK == BOff || BK == BAdd)) {
+        if (HasAvx2)
+            i = BK == BAlpha ? BlendAlphaAvx2(dst, src, n)
+                : BK == BOff ? MaskCopyAvx2(dst, src, n)
+                             : AddAvx2(dst, src, n);
+    }
+#endif
     if constexpr (!AlphaTest && BK != BGeneric) {
         const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
         const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -788,6 +885,14 @@ SoftDevice::SoftDevice(WindowHandle focusWindow, const PresentParams& params,
 }
 
 SoftDevice::~SoftDevice() = default;
+
+void SoftDevice::UseWideLoops(bool on) {
+#if defined(TOLVANE_AVX2_DISPATCH)
+    HasAvx2 = on && CpuHasAvx2;
+#else
+    (void)on;
+#endif
+}
 
 uint32_t SoftDevice::FloatBits(float value) {
     return std::bit_cast<uint32_t>(value);

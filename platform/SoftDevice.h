@@ -302,6 +302,9 @@ public:
     void SimulateDeviceLost();
     void SimulateDeviceResettable();
     void FailNextReset(int32_t code) { failNextReset_ = code; }
+    // Test hook: false keeps every device to the SSE2 loops even where the
+    // machine has AVX2 (the pixels are the same either way).
+    static void UseWideLoops(bool on);
 
     struct RasterVertex;
     struct Pipeline;

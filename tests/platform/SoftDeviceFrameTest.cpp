@@ -125,107 +125,116 @@ protected:
         ASSERT_EQ(dev->DrawTriangleStrip(v, 2), SoftResult::Ok);
     }
 
+    // The frame of the device benchmark (background, board, marbles, mirrored
+    // figures, glows, iris, points) with a few off-grid, scaled, 16-bit and
+    // darkening draws on top; the checksum of the back buffer after it.
+    uint64_t DrawFrame() {
+        EXPECT_EQ(dev->Clear(ClearTarget, 0, 0, 0), SoftResult::Ok);
+        auto background = Page(512, 512, [](int x, int y) {
+            return 0xFF000000u | static_cast<uint32_t>((x / 2) << 16 | (y / 2) << 8 | ((x ^ y) & 255));
+        });
+        auto board = Page(500, 500, [](int x, int y) {
+            bool dark = ((x / 50) + (y / 50)) % 2 == 0;
+            uint32_t a = (x % 50 == 0 || y % 50 == 0) ? 255 : (dark ? 160 : 90);
+            return (a << 24) | (dark ? 0x203040u : 0x506070u);
+        });
+        auto disc = [](int size, uint32_t rgb) {
+            return [size, rgb](int x, int y) {
+                int dx = 2 * x + 1 - size, dy = 2 * y + 1 - size, d2 = dx * dx + dy * dy, r2 = size * size;
+                uint32_t a = d2 >= r2 ? 0 : static_cast<uint32_t>(std::min(255, 3 * 255 * (r2 - d2) / r2));
+                return (a << 24) | rgb;
+            };
+        };
+        auto marble = Page(50, 50, disc(50, 0x3080E0));
+        auto glow = Page(64, 64, disc(64, 0xFFC040));
+        auto figure = Page(80, 120, [](int x, int y) {
+            bool body = std::abs(x - 40 + y / 8) < 20 + (y % 30) / 3;
+            return body ? (0xFF000000u | (static_cast<uint32_t>(x * 3) << 16) | 0x4020) : 0u;
+        });
+        auto figure16 = Page(
+            80, 120,
+            [](int x, int y) {
+                return (x + y) % 7 < 4 ? 0xFF000000u | static_cast<uint32_t>(x * 0x30507) : 0u;
+            },
+            true);
+
+        SpriteStates(0, 255, false);
+        for (int ty = 0; ty < 600; ty += 512)
+            for (int tx = 0; tx < 800; tx += 512)
+                Sprite(background, static_cast<float>(tx), static_cast<float>(ty), std::min(512, 800 - tx),
+                       std::min(512, 600 - ty), 1, 0xFFFFFFFF, false);
+        SpriteStates(0, 255, true);
+        Sprite(board, 150, 50, 500, 500, 1, 0xFFFFFFFF, false);
+        for (int i = 0; i < 100; ++i) {
+            uint32_t a = i % 2 ? 255 : 180;
+            SpriteStates(0, a, true);
+            Sprite(marble, static_cast<float>(220 + 50 * (i % 10)), static_cast<float>(20 + 50 * (i / 10)),
+                   50, 50, 1, (a << 24) | 0xFFFFFF, false);
+        }
+        SpriteStates(0, 255, true);
+        for (int i = 0; i < 20; ++i)
+            Sprite(figure, static_cast<float>(20 + 37 * i), static_cast<float>(440 + (i % 3) * 10), 80, 120,
+                   1, 0xFFFFFFFF, true);
+        SpriteStates(2, 200, true);
+        for (int i = 0; i < 30; ++i)
+            Sprite(glow, static_cast<float>(200 + 17 * i), static_cast<float>(30 + 15 * i), 64, 64, 1,
+                   0xFFC8C8C8, false);
+        // Off the pixel grid, scaled, 16-bit, modulated colour, darkening.
+        SpriteStates(0, 140, true);
+        Sprite(marble, 33.3f, 71.7f, 50, 50, 1.37f, 0x8C80FF40, false);
+        Sprite(figure16, 611.6f, 402.2f, 80, 120, 0.71f, 0x8CFFFFFF, true);
+        SpriteStates(1, 255, true);
+        Sprite(glow, 90.25f, 300.5f, 64, 64, 1.5f, 0xFF808080, false);
+
+        // The iris: 81 x 61 cells of 10 x 10, alpha from 0 at the centre to 255 at the rim.
+        auto alpha = [](int x, int y) {
+            int dx = x - 400, dy = y - 300, d2 = dx * dx + dy * dy, r = 250 + (dx * dy / 97) % 23;
+            return d2 < r * r ? static_cast<uint32_t>(255 * d2 / (r * r)) : 255u;
+        };
+        for (int j = 0; j <= 60; ++j)
+            for (int i = 0; i <= 80; ++i) {
+                int x = 10 * i, y = 10 * j;
+                uint32_t c[4] = {alpha(x, y) << 24, alpha(x + 10, y) << 24, alpha(x + 10, y + 10) << 24,
+                                 alpha(x, y + 10) << 24};
+                GradientCell(static_cast<float>(x) - 0.5f, static_cast<float>(y) - 0.5f,
+                             static_cast<float>(x) + 9.5f, static_cast<float>(y) + 9.5f, c);
+            }
+        // Gradients in colour, off the grid and mirrored.
+        for (int k = 0; k < 12; ++k) {
+            float x = 37.3f * static_cast<float>(k) + 5.1f, y = 13.7f * static_cast<float>(k) + 2.9f;
+            float w = 7.6f + 5.3f * static_cast<float>(k % 5), h = 9.1f + 4.4f * static_cast<float>(k % 3);
+            uint32_t c[4] = {0x80FF0000u + static_cast<uint32_t>(k) * 0x0B0011, 0xC000FF00u,
+                             0x400000FFu | static_cast<uint32_t>(k) << 20, 0xFF804020u};
+            if (k % 2)
+                GradientCell(x + w, y, x, y + h, c);
+            else
+                GradientCell(x, y, x + w, y + h, c);
+        }
+
+        std::vector<ColorVertex> pts;
+        for (int i = 0; i < 300; ++i)
+            pts.push_back({static_cast<float>(300 + (i * 37) % 300) + 0.25f * static_cast<float>(i % 4),
+                           static_cast<float>(150 + (i * 53) % 300), 0, 0xC0FFE080});
+        dev->SetTexture(0, nullptr);
+        dev->SetRenderState(RenderState::PointSize, SoftDevice::FloatBits(2.0f));
+        dev->SetRenderState(RenderState::AlphaTestEnable, 0u);
+        dev->SetRenderState(RenderState::AlphaBlendEnable, 1u);
+        dev->SetRenderState(RenderState::SrcBlend, BlendFactor::SrcAlpha);
+        dev->SetRenderState(RenderState::DestBlend, BlendFactor::InvSrcAlpha);
+        EXPECT_EQ(dev->DrawPointList(pts.data(), static_cast<int>(pts.size())), SoftResult::Ok);
+        return Checksum(dev->BackBuffer(), static_cast<size_t>(W) * H);
+    }
+
     std::unique_ptr<SoftAdapter> adapter;
     std::unique_ptr<SoftDevice> dev;
 };
 
-// The frame of the device benchmark (background, board, marbles, mirrored
-// figures, glows, iris, points) with a few off-grid, scaled, 16-bit and
-// darkening draws on top.
+// The same pixels with the wide (AVX2) loops, where the machine has them, and without.
 TEST_F(SoftDeviceFrameTest, FrameMatchesItsChecksum) {
-    auto background = Page(512, 512, [](int x, int y) {
-        return 0xFF000000u | static_cast<uint32_t>((x / 2) << 16 | (y / 2) << 8 | ((x ^ y) & 255));
-    });
-    auto board = Page(500, 500, [](int x, int y) {
-        bool dark = ((x / 50) + (y / 50)) % 2 == 0;
-        uint32_t a = (x % 50 == 0 || y % 50 == 0) ? 255 : (dark ? 160 : 90);
-        return (a << 24) | (dark ? 0x203040u : 0x506070u);
-    });
-    auto disc = [](int size, uint32_t rgb) {
-        return [size, rgb](int x, int y) {
-            int dx = 2 * x + 1 - size, dy = 2 * y + 1 - size, d2 = dx * dx + dy * dy, r2 = size * size;
-            uint32_t a = d2 >= r2 ? 0 : static_cast<uint32_t>(std::min(255, 3 * 255 * (r2 - d2) / r2));
-            return (a << 24) | rgb;
-        };
-    };
-    auto marble = Page(50, 50, disc(50, 0x3080E0));
-    auto glow = Page(64, 64, disc(64, 0xFFC040));
-    auto figure = Page(80, 120, [](int x, int y) {
-        bool body = std::abs(x - 40 + y / 8) < 20 + (y % 30) / 3;
-        return body ? (0xFF000000u | (static_cast<uint32_t>(x * 3) << 16) | 0x4020) : 0u;
-    });
-    auto figure16 = Page(
-        80, 120,
-        [](int x, int y) { return (x + y) % 7 < 4 ? 0xFF000000u | static_cast<uint32_t>(x * 0x30507) : 0u; },
-        true);
-
-    SpriteStates(0, 255, false);
-    for (int ty = 0; ty < 600; ty += 512)
-        for (int tx = 0; tx < 800; tx += 512)
-            Sprite(background, static_cast<float>(tx), static_cast<float>(ty), std::min(512, 800 - tx),
-                   std::min(512, 600 - ty), 1, 0xFFFFFFFF, false);
-    SpriteStates(0, 255, true);
-    Sprite(board, 150, 50, 500, 500, 1, 0xFFFFFFFF, false);
-    for (int i = 0; i < 100; ++i) {
-        uint32_t a = i % 2 ? 255 : 180;
-        SpriteStates(0, a, true);
-        Sprite(marble, static_cast<float>(220 + 50 * (i % 10)), static_cast<float>(20 + 50 * (i / 10)), 50,
-               50, 1, (a << 24) | 0xFFFFFF, false);
-    }
-    SpriteStates(0, 255, true);
-    for (int i = 0; i < 20; ++i)
-        Sprite(figure, static_cast<float>(20 + 37 * i), static_cast<float>(440 + (i % 3) * 10), 80, 120, 1,
-               0xFFFFFFFF, true);
-    SpriteStates(2, 200, true);
-    for (int i = 0; i < 30; ++i)
-        Sprite(glow, static_cast<float>(200 + 17 * i), static_cast<float>(30 + 15 * i), 64, 64, 1, 0xFFC8C8C8,
-               false);
-    // Off the pixel grid, scaled, 16-bit, modulated colour, darkening.
-    SpriteStates(0, 140, true);
-    Sprite(marble, 33.3f, 71.7f, 50, 50, 1.37f, 0x8C80FF40, false);
-    Sprite(figure16, 611.6f, 402.2f, 80, 120, 0.71f, 0x8CFFFFFF, true);
-    SpriteStates(1, 255, true);
-    Sprite(glow, 90.25f, 300.5f, 64, 64, 1.5f, 0xFF808080, false);
-
-    // The iris: 81 x 61 cells of 10 x 10, alpha from 0 at the centre to 255 at the rim.
-    auto alpha = [](int x, int y) {
-        int dx = x - 400, dy = y - 300, d2 = dx * dx + dy * dy, r = 250 + (dx * dy / 97) % 23;
-        return d2 < r * r ? static_cast<uint32_t>(255 * d2 / (r * r)) : 255u;
-    };
-    for (int j = 0; j <= 60; ++j)
-        for (int i = 0; i <= 80; ++i) {
-            int x = 10 * i, y = 10 * j;
-            uint32_t c[4] = {alpha(x, y) << 24, alpha(x + 10, y) << 24, alpha(x + 10, y + 10) << 24,
-                             alpha(x, y + 10) << 24};
-            GradientCell(static_cast<float>(x) - 0.5f, static_cast<float>(y) - 0.5f,
-                         static_cast<float>(x) + 9.5f, static_cast<float>(y) + 9.5f, c);
-        }
-    // Gradients in colour, off the grid and mirrored.
-    for (int k = 0; k < 12; ++k) {
-        float x = 37.3f * static_cast<float>(k) + 5.1f, y = 13.7f * static_cast<float>(k) + 2.9f;
-        float w = 7.6f + 5.3f * static_cast<float>(k % 5), h = 9.1f + 4.4f * static_cast<float>(k % 3);
-        uint32_t c[4] = {0x80FF0000u + static_cast<uint32_t>(k) * 0x0B0011, 0xC000FF00u,
-                         0x400000FFu | static_cast<uint32_t>(k) << 20, 0xFF804020u};
-        if (k % 2)
-            GradientCell(x + w, y, x, y + h, c);
-        else
-            GradientCell(x, y, x + w, y + h, c);
-    }
-
-    std::vector<ColorVertex> pts;
-    for (int i = 0; i < 300; ++i)
-        pts.push_back({static_cast<float>(300 + (i * 37) % 300) + 0.25f * static_cast<float>(i % 4),
-                       static_cast<float>(150 + (i * 53) % 300), 0, 0xC0FFE080});
-    dev->SetTexture(0, nullptr);
-    dev->SetRenderState(RenderState::PointSize, SoftDevice::FloatBits(2.0f));
-    dev->SetRenderState(RenderState::AlphaTestEnable, 0u);
-    dev->SetRenderState(RenderState::AlphaBlendEnable, 1u);
-    dev->SetRenderState(RenderState::SrcBlend, BlendFactor::SrcAlpha);
-    dev->SetRenderState(RenderState::DestBlend, BlendFactor::InvSrcAlpha);
-    ASSERT_EQ(dev->DrawPointList(pts.data(), static_cast<int>(pts.size())), SoftResult::Ok);
-    ASSERT_EQ(dev->EndScene(), SoftResult::Ok);
-
-    EXPECT_EQ(Checksum(dev->BackBuffer(), static_cast<size_t>(W) * H), 7929848502003500186ull);
+    EXPECT_EQ(DrawFrame(), 7929848502003500186ull);
+    SoftDevice::UseWideLoops(false);
+    EXPECT_EQ(DrawFrame(), 7929848502003500186ull);
+    SoftDevice::UseWideLoops(true);
 }
 
 } // namespace

@@ -1246,8 +1246,7 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
         uint32_t s = (p.constA << 24) | p.constRgb;
         if (p.blend == BlendTable[static_cast<size_t>(BOff * 2)]) { // the colour replaces the pixels
             for (int py = py0; py < py1; ++py)
-                std::fill_n(backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0, n,
-                            s & 0x00FFFFFFu);
+                FillSpan(backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0, n, s & 0x00FFFFFFu);
             return;
         }
         std::fill_n(srcSpan_.data(), n, s);

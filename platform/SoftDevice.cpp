@@ -94,6 +94,49 @@ __attribute__((target("avx2"))) int BlendAlphaAvx2(uint32_t* dst, const uint32_t
     return i;
 }
 
+// Eight alphas b + (start + k) st, k < 8, rounded, unclamped.
+__attribute__((target("avx2"))) inline __m256i Ramp8(__m256d b, __m256d st, int start) {
+    auto f = static_cast<double>(start);
+    __m256d x0 = _mm256_setr_pd(f, f + 1, f + 2, f + 3), x1 = _mm256_setr_pd(f + 4, f + 5, f + 6, f + 7);
+    __m128i lo = _mm256_cvtpd_epi32(_mm256_add_pd(b, _mm256_mul_pd(x0, st))); // nearest, halves to even
+    __m128i hi = _mm256_cvtpd_epi32(_mm256_add_pd(b, _mm256_mul_pd(x1, st)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+__attribute__((target("avx2"))) int BlendAlphaRampAvx2(uint32_t* dst, int n, int split, double b0, double s0,
+                                                       double b1, double s1, uint32_t rgb) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF), top = _mm256_set1_epi32(255);
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(rgb)), zero);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256d vb0 = _mm256_set1_pd(b0), vs0 = _mm256_set1_pd(s0), vb1 = _mm256_set1_pd(b1),
+                  vs1 = _mm256_set1_pd(s1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i a;
+        if (i + 8 <= split) {
+            a = Ramp8(vb0, vs0, i);
+        } else if (i >= split) {
+            a = Ramp8(vb1, vs1, i - split);
+        } else {
+            __m256i left = _mm256_cmpgt_epi32(_mm256_set1_epi32(split - i), lanes);
+            a = _mm256_blendv_epi8(Ramp8(vb1, vs1, i - split), Ramp8(vb0, vs0, i), left);
+        }
+        a = _mm256_min_epi32(_mm256_max_epi32(a, zero), top); // 0..255
+        a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+        __m256i al = _mm256_unpacklo_epi32(a, a), ah = _mm256_unpackhi_epi32(a, a);
+        __m256i* dp = reinterpret_cast<__m256i*>(dst + i);
+        __m256i d = _mm256_loadu_si256(dp);
+        __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+        __m256i xl =
+            _mm256_add_epi16(_mm256_mullo_epi16(c, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(full, al)));
+        __m256i xh =
+            _mm256_add_epi16(_mm256_mullo_epi16(c, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(full, ah)));
+        _mm256_storeu_si256(dp, _mm256_and_si256(_mm256_packus_epi16(Div255x16(xl), Div255x16(xh)), rgbMask));
+    }
+    return i;
+}
+
 __attribute__((target("avx2"))) int MaskCopyAvx2(uint32_t* dst, const uint32_t* src, int n) {
     const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
     int i = 0;
@@ -478,6 +521,10 @@ constexpr auto BlendTable = MakeBlendTable(std::make_index_sequence<10>{});
 void BlendAlphaRamp(uint32_t* dst, int n, int split, double b0, double s0, double b1, double s1,
                     uint32_t rgb) {
     int i = 0;
+#if defined(TOLVANE_AVX2_DISPATCH)
+    if (HasAvx2 && n >= 8)
+        i = BlendAlphaRampAvx2(dst, n, split, b0, s0, b1, s1, rgb);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
     const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);

@@ -979,6 +979,7 @@ void SoftDevice::ResetStates() {
     difSpan_.assign(row, 0);
     srcSpan_.assign(row, 0);
     lutX_.assign(row, 0);
+    lutY_.assign(static_cast<size_t>(std::max(bbHeight_, 1)), 0);
     UpdateScreenMapping();
 }
 
@@ -1318,15 +1319,20 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
         for (int i = 1; reversed && i < n; ++i)
             reversed = lutX_[i] == lutX_[i - 1] - 1;
     }
-    for (int py = py0; py < py1; ++py) {
-        uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0;
-        const uint32_t* texRow = nullptr;
-        if (tex) {
+    if (tex) { // the texel row of every pixel row, ahead of the rows (the divisions overlap)
+        for (int py = py0; py < py1; ++py) {
             double v = v0;
             if (vy1 != vy0)
                 v += static_cast<double>(static_cast<int64_t>(py) * SubPixel - vy0) * (v1 - v0) /
                      static_cast<double>(vy1 - vy0);
-            int ty = WrapIndex(FloorToInt(v), tex->Height());
+            lutY_[static_cast<size_t>(py - py0)] = WrapIndex(FloorToInt(v), tex->Height());
+        }
+    }
+    for (int py = py0; py < py1; ++py) {
+        uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0;
+        const uint32_t* texRow = nullptr;
+        if (tex) {
+            int ty = lutY_[static_cast<size_t>(py - py0)];
             const uint8_t* row = tex->Bits() + static_cast<size_t>(ty) * tex->Pitch();
             if (!p.tex16) {
                 const auto* row32 = reinterpret_cast<const uint32_t*>(row);

@@ -363,6 +363,7 @@ private:
     std::vector<uint32_t> difSpan_;
     std::vector<uint32_t> srcSpan_;
     std::vector<int> lutX_;
+    std::vector<int> lutY_; // one back-buffer column
 };
 
 // --- adapter --------------------------------------------------------------------------

@@ -40,9 +40,9 @@ inline uint32_t Mul8(uint32_t a, uint32_t b) {
 
 #if defined(__SSE2__)
 // round(x / 255) in each 16-bit lane, x <= 255 * 255.
+// ((t + (t >> 8)) >> 8 with t = x + 128, as Div255, is the high half of t * 257.
 inline __m128i Div255x8(__m128i x) {
-    __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 // Lanes b g r a b g r a -> a a a a a a a a.
 inline __m128i BroadcastAlpha(__m128i px16) {
@@ -61,8 +61,7 @@ const bool CpuHasAvx2 = [] {
 bool HasAvx2 = CpuHasAvx2;
 
 __attribute__((target("avx2"))) inline __m256i Div255x16(__m256i x) {
-    __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 __attribute__((target("avx2"))) int BlendAlphaAvx2(uint32_t* dst, const uint32_t* src, int n) {

@@ -1163,17 +1163,26 @@ int32_t SoftDevice::CreateTexture(int width, int height, int levels, uint32_t /*
 // --- SoftDevice: drawing -------------------------------------------------------------------------
 
 void SoftDevice::ClipRect(int& x0, int& y0, int& x1, int& y1) const {
-    x0 = std::max({x0, viewport_.X, 0});
-    y0 = std::max({y0, viewport_.Y, 0});
-    x1 = std::min({x1, viewport_.X + viewport_.Width, bbWidth_});
-    y1 = std::min({y1, viewport_.Y + viewport_.Height, bbHeight_});
+    x0 = std::max(std::max(x0, viewport_.X), 0);
+    y0 = std::max(std::max(y0, viewport_.Y), 0);
+    x1 = std::min(std::min(x1, viewport_.X + viewport_.Width), bbWidth_);
+    y1 = std::min(std::min(y1, viewport_.Y + viewport_.Height), bbHeight_);
 }
 
 inline SoftDevice::RasterVertex SoftDevice::ToRaster(float x, float y, float z, uint32_t color, float u,
                                                      float v) const {
     double X = x, Y = y, Z = z;
+#if defined(__SSE2__)
+    // x and y side by side, each summed in the same order as below.
+    __m128d t = _mm_mul_pd(_mm_setr_pd(sx_[0], sy_[0]), _mm_set1_pd(X));
+    t = _mm_add_pd(t, _mm_mul_pd(_mm_setr_pd(sx_[1], sy_[1]), _mm_set1_pd(Y)));
+    t = _mm_add_pd(t, _mm_mul_pd(_mm_setr_pd(sx_[2], sy_[2]), _mm_set1_pd(Z)));
+    t = _mm_add_pd(t, _mm_setr_pd(sx_[3], sy_[3]));
+    double sx = _mm_cvtsd_f64(t), sy = _mm_cvtsd_f64(_mm_unpackhi_pd(t, t));
+#else
     double sx = sx_[0] * X + sx_[1] * Y + sx_[2] * Z + sx_[3];
     double sy = sy_[0] * X + sy_[1] * Y + sy_[2] * Z + sy_[3];
+#endif
     if (!affine_) {
         double w = sw_[0] * X + sw_[1] * Y + sw_[2] * Z + sw_[3];
         if (w != 0) {

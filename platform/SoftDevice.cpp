@@ -64,10 +64,28 @@ __attribute__((target("avx2"))) inline __m256i Div255x16(__m256i x) {
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
+// Alpha blends of the eight pixels s over the eight pixels d.
+__attribute__((target("avx2"))) inline __m256i BlendAlpha8(__m256i s, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+    __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
+    __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
+    __m256i xl =
+        _mm256_add_epi16(_mm256_mullo_epi16(sl, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(full, al)));
+    __m256i xh =
+        _mm256_add_epi16(_mm256_mullo_epi16(sh, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(full, ah)));
+    return _mm256_and_si256(_mm256_packus_epi16(Div255x16(xl), Div255x16(xh)), _mm256_set1_epi32(0x00FFFFFF));
+}
+
+// Rows of eight pixels or more, the last eight as in BlendAlphaRampAvx2.
 __attribute__((target("avx2"))) int BlendAlphaAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    if (n < 8)
+        return 0;
     const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    const __m256i lastS = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + n - 8));
+    const __m256i lastD = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + n - 8));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
@@ -79,18 +97,11 @@ __attribute__((target("avx2"))) int BlendAlphaAvx2(uint32_t* dst, const uint32_t
         }
         if (_mm256_testz_si256(s, alphaMask))
             continue;
-        __m256i d = _mm256_loadu_si256(dp);
-        __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
-        __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
-        __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
-        __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
-        __m256i xl =
-            _mm256_add_epi16(_mm256_mullo_epi16(sl, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(full, al)));
-        __m256i xh =
-            _mm256_add_epi16(_mm256_mullo_epi16(sh, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(full, ah)));
-        _mm256_storeu_si256(dp, _mm256_and_si256(_mm256_packus_epi16(Div255x16(xl), Div255x16(xh)), rgbMask));
+        _mm256_storeu_si256(dp, BlendAlpha8(s, _mm256_loadu_si256(dp)));
     }
-    return i;
+    if (i < n)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), BlendAlpha8(lastS, lastD));
+    return n;
 }
 
 // Eight alphas b + (start + k) st, k < 8, rounded, unclamped.
@@ -102,16 +113,37 @@ __attribute__((target("avx2"))) inline __m256i Ramp8(__m256d b, __m256d st, int 
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
+// Alpha blends of the colour c (16-bit lanes) over the eight pixels d with
+// the alphas a (0..255 in 32-bit lanes).
+__attribute__((target("avx2"))) inline __m256i BlendConst8(__m256i c, __m256i a, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+    __m256i al = _mm256_unpacklo_epi32(a, a), ah = _mm256_unpackhi_epi32(a, a);
+    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+    __m256i xl =
+        _mm256_add_epi16(_mm256_mullo_epi16(c, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(full, al)));
+    __m256i xh =
+        _mm256_add_epi16(_mm256_mullo_epi16(c, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(full, ah)));
+    return _mm256_and_si256(_mm256_packus_epi16(Div255x16(xl), Div255x16(xh)), _mm256_set1_epi32(0x00FFFFFF));
+}
+
+// Rows of eight pixels or more: every pixel is a function of its own first
+// value only, so the last (partial) eight are done as the eight that end the
+// row, from values read before anything was stored; the pixels they share
+// with the step before get the same values twice.
 __attribute__((target("avx2"))) int BlendAlphaRampAvx2(uint32_t* dst, int n, int split, double b0, double s0,
                                                        double b1, double s1, uint32_t rgb) {
-    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
-    const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF), top = _mm256_set1_epi32(255);
+    if (n < 8)
+        return 0;
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
     const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(rgb)), zero);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256d vb0 = _mm256_set1_pd(b0), vs0 = _mm256_set1_pd(s0), vb1 = _mm256_set1_pd(b1),
                   vs1 = _mm256_set1_pd(s1);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + n - 8));
+    for (int k = 0;; k += 8) {
+        bool tail = k + 8 > n;
+        int i = tail ? n - 8 : k;
         __m256i a;
         if (i + 8 <= split) {
             a = Ramp8(vb0, vs0, i);
@@ -122,18 +154,12 @@ __attribute__((target("avx2"))) int BlendAlphaRampAvx2(uint32_t* dst, int n, int
             a = _mm256_blendv_epi8(Ramp8(vb1, vs1, i - split), Ramp8(vb0, vs0, i), left);
         }
         a = _mm256_min_epi32(_mm256_max_epi32(a, zero), top); // 0..255
-        a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-        __m256i al = _mm256_unpacklo_epi32(a, a), ah = _mm256_unpackhi_epi32(a, a);
         __m256i* dp = reinterpret_cast<__m256i*>(dst + i);
-        __m256i d = _mm256_loadu_si256(dp);
-        __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
-        __m256i xl =
-            _mm256_add_epi16(_mm256_mullo_epi16(c, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(full, al)));
-        __m256i xh =
-            _mm256_add_epi16(_mm256_mullo_epi16(c, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(full, ah)));
-        _mm256_storeu_si256(dp, _mm256_and_si256(_mm256_packus_epi16(Div255x16(xl), Div255x16(xh)), rgbMask));
+        _mm256_storeu_si256(dp, BlendConst8(c, a, tail ? last : _mm256_loadu_si256(dp)));
+        if (i + 8 >= n)
+            break;
     }
-    return i;
+    return n;
 }
 
 __attribute__((target("avx2"))) int MaskCopyAvx2(uint32_t* dst, const uint32_t* src, int n) {

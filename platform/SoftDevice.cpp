@@ -185,17 +185,19 @@ __attribute__((target("avx2"))) int AddAvx2(uint32_t* dst, const uint32_t* src, 
 
 __attribute__((target("avx2"))) int CombineConstAvx2(const uint32_t* tex, __m128i mv, __m128i kv,
                                                      uint32_t* out, int n) {
+    if (n < 8)
+        return 0;
     const __m256i m = _mm256_broadcastsi128_si256(mv), k = _mm256_broadcastsi128_si256(kv);
     const __m256i zero = _mm256_setzero_si256();
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (int s = 0; s < n; s += 8) {
+        int i = std::min(s, n - 8); // the last step: the eight that end the row (out is not tex)
         __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + i));
         __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), m), k);
         __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), m), k);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                             _mm256_packus_epi16(Div255x16(lo), Div255x16(hi)));
     }
-    return i;
+    return n;
 }
 #endif
 

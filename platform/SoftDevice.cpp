@@ -1411,6 +1411,15 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
     }
 }
 
+// 1 / area, kept for the next quad of the same size (the cells of a grid).
+double SoftDevice::InverseArea(int64_t area) {
+    if (area != inverseAreaOf_) {
+        inverseArea_ = 1.0 / static_cast<double>(area);
+        inverseAreaOf_ = area;
+    }
+    return inverseArea_;
+}
+
 // An axis-aligned quad (corners as DrawRect has them) with colours that vary
 // and no texture: both triangles in one pass, each pixel taking the colour
 // plane of the triangle that owns it. False when the quad needs the
@@ -1469,7 +1478,7 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
         const RasterVertex* a = tris[t][0];
         const RasterVertex* b = tris[t][1];
         const RasterVertex* c = tris[t][2];
-        double inv = 1.0 / static_cast<double>(Area2(*a, *b, *c));
+        double inv = InverseArea(Area2(*a, *b, *c));
         // The weight of each vertex is the edge function of the opposite edge,
         // E(P) = A Px + B Py + C in 1/256 pixel.
         const RasterVertex* edge[3][2] = {{b, c}, {c, a}, {a, b}};

@@ -323,6 +323,7 @@ private:
     void FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double u0, double u1, int64_t ux0,
                   int64_t ux1, double v0, double v1, int64_t vy0, int64_t vy1, uint32_t color);
     bool DrawGradientRect(const RasterVertex* v);
+    double InverseArea(int64_t area);
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       uint32_t flatColor);
     void ClipRect(int& x0, int& y0, int& x1, int& y1) const;
@@ -364,6 +365,8 @@ private:
     std::vector<uint32_t> srcSpan_;
     std::vector<int> lutX_;
     std::vector<int> lutY_; // one back-buffer column
+    int64_t inverseAreaOf_ = 0;
+    double inverseArea_ = 0;
 };
 
 // --- adapter --------------------------------------------------------------------------

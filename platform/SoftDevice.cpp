@@ -131,8 +131,8 @@ __attribute__((target("avx2"))) inline __m256i BlendConst8(__m256i c, __m256i a,
 // value only, so the last (partial) eight are done as the eight that end the
 // row, from values read before anything was stored; the pixels they share
 // with the step before get the same values twice.
-__attribute__((target("avx2"))) int BlendAlphaRampAvx2(uint32_t* dst, int n, int split, double b0, double s0,
-                                                       double b1, double s1, uint32_t rgb) {
+__attribute__((target("avx2"))) inline int BlendAlphaRampAvx2(uint32_t* dst, int n, int split, double b0,
+                                                              double s0, double b1, double s1, uint32_t rgb) {
     if (n < 8)
         return 0;
     const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
@@ -160,6 +160,36 @@ __attribute__((target("avx2"))) int BlendAlphaRampAvx2(uint32_t* dst, int n, int
             break;
     }
     return n;
+}
+
+// The rows of an alpha gradient quad: row py of n pixels from dst + (py -
+// py0) pitch, split where the diagonal crosses it (stepped as in
+// DrawGradientRect), left of it the plane l, from it on the plane rt.
+struct AlphaRampRows {
+    uint32_t* dst;
+    size_t pitch;
+    int py0, py1, px0, n;
+    double lc0, lcx, lcy, rc0, rcx, rcy;
+    bool firstLeft;
+    int64_t q, r, dq, dr, M;
+    uint32_t rgb;
+};
+
+__attribute__((target("avx2"))) void BlendAlphaRampRowsAvx2(const AlphaRampRows& g) {
+    int64_t q = g.q, r = g.r;
+    uint32_t* dst = g.dst;
+    for (int py = g.py0; py < g.py1; ++py, dst += g.pitch) {
+        int64_t edgePx = g.firstLeft ? q + 1 : q + (r != 0 ? 1 : 0); // first pixel of the right part
+        int split = static_cast<int>(std::clamp<int64_t>(edgePx - g.px0, 0, g.n));
+        q += g.dq;
+        r += g.dr;
+        if (r >= g.M) {
+            r -= g.M;
+            ++q;
+        }
+        BlendAlphaRampAvx2(dst, g.n, split, g.lc0 + g.lcx * g.px0 + g.lcy * py, g.lcx,
+                           g.rc0 + g.rcx * (g.px0 + split) + g.rcy * py, g.rcx, g.rgb);
+    }
 }
 
 __attribute__((target("avx2"))) int MaskCopyAvx2(uint32_t* dst, const uint32_t* src, int n) {
@@ -1524,6 +1554,16 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
     bool alphaOnly = difIsSource && nVarying == 1 && varying[0] == 3 &&
                      p.blend == BlendTable[static_cast<size_t>(BAlpha * 2)];
     int n = px1 - px0;
+#if defined(TOLVANE_AVX2_DISPATCH)
+    if (alphaOnly && HasAvx2 && n >= 8) {
+        const Plane& l = planes[firstLeft ? 0 : 1][3];
+        const Plane& rt = planes[firstLeft ? 1 : 0][3];
+        BlendAlphaRampRowsAvx2(AlphaRampRows{
+            backBuffer_.data() + static_cast<size_t>(py0) * bbWidth_ + px0, static_cast<size_t>(bbWidth_),
+            py0, py1, px0, n, l.c0, l.cx, l.cy, rt.c0, rt.cx, rt.cy, firstLeft, q, r, dq, dr, M, constBits});
+        return true;
+    }
+#endif
     for (int py = py0; py < py1; ++py) {
         int64_t edgePx = firstLeft ? q + 1 : q + (r != 0 ? 1 : 0); // first pixel of the right part
         int split = static_cast<int>(std::clamp<int64_t>(edgePx - px0, 0, n));

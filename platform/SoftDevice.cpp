@@ -113,6 +113,22 @@ __attribute__((target("avx2"))) inline __m256i Ramp8(__m256d b, __m256d st, int 
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
+// Eight alphas from index start of a row split at split (start < split <
+// start + 8): b0 + k s0 left of it, b1 + (k - split) s1 from it on, with the
+// same operations as two Ramp8 and a choice between them.
+__attribute__((target("avx2"))) inline __m256i RampSplit8(__m256d b0, __m256d s0, __m256d b1, __m256d s1,
+                                                          int start, int split) {
+    auto f = static_cast<double>(start);
+    const __m256d at = _mm256_set1_pd(static_cast<double>(split));
+    __m256d k0 = _mm256_setr_pd(f, f + 1, f + 2, f + 3), k1 = _mm256_setr_pd(f + 4, f + 5, f + 6, f + 7);
+    __m256d m0 = _mm256_cmp_pd(k0, at, _CMP_LT_OQ), m1 = _mm256_cmp_pd(k1, at, _CMP_LT_OQ);
+    __m256d i0 = _mm256_blendv_pd(_mm256_sub_pd(k0, at), k0, m0),
+            i1 = _mm256_blendv_pd(_mm256_sub_pd(k1, at), k1, m1);
+    __m256d lo = _mm256_add_pd(_mm256_blendv_pd(b1, b0, m0), _mm256_mul_pd(i0, _mm256_blendv_pd(s1, s0, m0)));
+    __m256d hi = _mm256_add_pd(_mm256_blendv_pd(b1, b0, m1), _mm256_mul_pd(i1, _mm256_blendv_pd(s1, s0, m1)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvtpd_epi32(lo)), _mm256_cvtpd_epi32(hi), 1);
+}
+
 // Alpha blends of the colour c (16-bit lanes) over the eight pixels d with
 // the alphas a (0..255 in 32-bit lanes).
 __attribute__((target("avx2"))) inline __m256i BlendConst8(__m256i c, __m256i a, __m256i d) {
@@ -137,7 +153,6 @@ __attribute__((target("avx2"))) inline int BlendAlphaRampAvx2(uint32_t* dst, int
         return 0;
     const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
     const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(rgb)), zero);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256d vb0 = _mm256_set1_pd(b0), vs0 = _mm256_set1_pd(s0), vb1 = _mm256_set1_pd(b1),
                   vs1 = _mm256_set1_pd(s1);
     const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + n - 8));
@@ -150,8 +165,7 @@ __attribute__((target("avx2"))) inline int BlendAlphaRampAvx2(uint32_t* dst, int
         } else if (i >= split) {
             a = Ramp8(vb1, vs1, i - split);
         } else {
-            __m256i left = _mm256_cmpgt_epi32(_mm256_set1_epi32(split - i), lanes);
-            a = _mm256_blendv_epi8(Ramp8(vb1, vs1, i - split), Ramp8(vb0, vs0, i), left);
+            a = RampSplit8(vb0, vs0, vb1, vs1, i, split);
         }
         a = _mm256_min_epi32(_mm256_max_epi32(a, zero), top); // 0..255
         __m256i* dp = reinterpret_cast<__m256i*>(dst + i);

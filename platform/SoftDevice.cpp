@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TOLVANE_AVX2_DISPATCH 1
+#endif
 
 namespace {
 
@@ -36,13 +40,208 @@ inline uint32_t Mul8(uint32_t a, uint32_t b) {
 
 #if defined(__SSE2__)
 // round(x / 255) in each 16-bit lane, x <= 255 * 255.
+// ((t + (t >> 8)) >> 8 with t = x + 128, as Div255, is the high half of t * 257.
 inline __m128i Div255x8(__m128i x) {
-    __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 // Lanes b g r a b g r a -> a a a a a a a a.
 inline __m128i BroadcastAlpha(__m128i px16) {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, 0xFF), 0xFF);
+}
+#endif
+
+#if defined(TOLVANE_AVX2_DISPATCH)
+// The wide loops, eight pixels a step, for machines that have AVX2; each
+// returns how many pixels it did (a multiple of eight) and leaves the rest
+// to the SSE2 and scalar loops. The results are the same to the bit.
+const bool CpuHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+bool HasAvx2 = CpuHasAvx2;
+
+__attribute__((target("avx2"))) inline __m256i Div255x16(__m256i x) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// Alpha blends of the eight pixels s over the eight pixels d.
+__attribute__((target("avx2"))) inline __m256i BlendAlpha8(__m256i s, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+    __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
+    __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
+    __m256i xl =
+        _mm256_add_epi16(_mm256_mullo_epi16(sl, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(full, al)));
+    __m256i xh =
+        _mm256_add_epi16(_mm256_mullo_epi16(sh, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(full, ah)));
+    return _mm256_and_si256(_mm256_packus_epi16(Div255x16(xl), Div255x16(xh)), _mm256_set1_epi32(0x00FFFFFF));
+}
+
+// Rows of eight pixels or more, the last eight as in BlendAlphaRampAvx2.
+__attribute__((target("avx2"))) int BlendAlphaAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    if (n < 8)
+        return 0;
+    const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i lastS = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + n - 8));
+    const __m256i lastD = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + n - 8));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256i* dp = reinterpret_cast<__m256i*>(dst + i);
+        __m256i a = _mm256_and_si256(s, alphaMask);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alphaMask)) == -1) {
+            _mm256_storeu_si256(dp, _mm256_and_si256(s, rgbMask));
+            continue;
+        }
+        if (_mm256_testz_si256(s, alphaMask))
+            continue;
+        _mm256_storeu_si256(dp, BlendAlpha8(s, _mm256_loadu_si256(dp)));
+    }
+    if (i < n)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), BlendAlpha8(lastS, lastD));
+    return n;
+}
+
+// Eight alphas b + (start + k) st, k < 8, rounded, unclamped.
+__attribute__((target("avx2"))) inline __m256i Ramp8(__m256d b, __m256d st, int start) {
+    auto f = static_cast<double>(start);
+    __m256d x0 = _mm256_setr_pd(f, f + 1, f + 2, f + 3), x1 = _mm256_setr_pd(f + 4, f + 5, f + 6, f + 7);
+    __m128i lo = _mm256_cvtpd_epi32(_mm256_add_pd(b, _mm256_mul_pd(x0, st))); // nearest, halves to even
+    __m128i hi = _mm256_cvtpd_epi32(_mm256_add_pd(b, _mm256_mul_pd(x1, st)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// Eight alphas from index start of a row split at split (start < split <
+// start + 8): b0 + k s0 left of it, b1 + (k - split) s1 from it on, with the
+// same operations as two Ramp8 and a choice between them.
+__attribute__((target("avx2"))) inline __m256i RampSplit8(__m256d b0, __m256d s0, __m256d b1, __m256d s1,
+                                                          int start, int split) {
+    auto f = static_cast<double>(start);
+    const __m256d at = _mm256_set1_pd(static_cast<double>(split));
+    __m256d k0 = _mm256_setr_pd(f, f + 1, f + 2, f + 3), k1 = _mm256_setr_pd(f + 4, f + 5, f + 6, f + 7);
+    __m256d m0 = _mm256_cmp_pd(k0, at, _CMP_LT_OQ), m1 = _mm256_cmp_pd(k1, at, _CMP_LT_OQ);
+    __m256d i0 = _mm256_blendv_pd(_mm256_sub_pd(k0, at), k0, m0),
+            i1 = _mm256_blendv_pd(_mm256_sub_pd(k1, at), k1, m1);
+    __m256d lo = _mm256_add_pd(_mm256_blendv_pd(b1, b0, m0), _mm256_mul_pd(i0, _mm256_blendv_pd(s1, s0, m0)));
+    __m256d hi = _mm256_add_pd(_mm256_blendv_pd(b1, b0, m1), _mm256_mul_pd(i1, _mm256_blendv_pd(s1, s0, m1)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvtpd_epi32(lo)), _mm256_cvtpd_epi32(hi), 1);
+}
+
+// Alpha blends of the colour c (16-bit lanes) over the eight pixels d with
+// the alphas a (0..255 in 32-bit lanes).
+__attribute__((target("avx2"))) inline __m256i BlendConst8(__m256i c, __m256i a, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+    __m256i al = _mm256_unpacklo_epi32(a, a), ah = _mm256_unpackhi_epi32(a, a);
+    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+    __m256i xl =
+        _mm256_add_epi16(_mm256_mullo_epi16(c, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(full, al)));
+    __m256i xh =
+        _mm256_add_epi16(_mm256_mullo_epi16(c, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(full, ah)));
+    return _mm256_and_si256(_mm256_packus_epi16(Div255x16(xl), Div255x16(xh)), _mm256_set1_epi32(0x00FFFFFF));
+}
+
+// Rows of eight pixels or more: every pixel is a function of its own first
+// value only, so the last (partial) eight are done as the eight that end the
+// row, from values read before anything was stored; the pixels they share
+// with the step before get the same values twice.
+__attribute__((target("avx2"))) inline int BlendAlphaRampAvx2(uint32_t* dst, int n, int split, double b0,
+                                                              double s0, double b1, double s1, uint32_t rgb) {
+    if (n < 8)
+        return 0;
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(rgb)), zero);
+    const __m256d vb0 = _mm256_set1_pd(b0), vs0 = _mm256_set1_pd(s0), vb1 = _mm256_set1_pd(b1),
+                  vs1 = _mm256_set1_pd(s1);
+    const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + n - 8));
+    for (int k = 0;; k += 8) {
+        bool tail = k + 8 > n;
+        int i = tail ? n - 8 : k;
+        __m256i a;
+        if (i + 8 <= split) {
+            a = Ramp8(vb0, vs0, i);
+        } else if (i >= split) {
+            a = Ramp8(vb1, vs1, i - split);
+        } else {
+            a = RampSplit8(vb0, vs0, vb1, vs1, i, split);
+        }
+        a = _mm256_min_epi32(_mm256_max_epi32(a, zero), top); // 0..255
+        __m256i* dp = reinterpret_cast<__m256i*>(dst + i);
+        _mm256_storeu_si256(dp, BlendConst8(c, a, tail ? last : _mm256_loadu_si256(dp)));
+        if (i + 8 >= n)
+            break;
+    }
+    return n;
+}
+
+// The rows of an alpha gradient quad: row py of n pixels from dst + (py -
+// py0) pitch, split where the diagonal crosses it (stepped as in
+// DrawGradientRect), left of it the plane l, from it on the plane rt.
+struct AlphaRampRows {
+    uint32_t* dst;
+    size_t pitch;
+    int py0, py1, px0, n;
+    double lc0, lcx, lcy, rc0, rcx, rcy;
+    bool firstLeft;
+    int64_t q, r, dq, dr, M;
+    uint32_t rgb;
+};
+
+__attribute__((target("avx2"))) void BlendAlphaRampRowsAvx2(const AlphaRampRows& g) {
+    int64_t q = g.q, r = g.r;
+    uint32_t* dst = g.dst;
+    for (int py = g.py0; py < g.py1; ++py, dst += g.pitch) {
+        int64_t edgePx = g.firstLeft ? q + 1 : q + (r != 0 ? 1 : 0); // first pixel of the right part
+        int split = static_cast<int>(std::clamp<int64_t>(edgePx - g.px0, 0, g.n));
+        q += g.dq;
+        r += g.dr;
+        if (r >= g.M) {
+            r -= g.M;
+            ++q;
+        }
+        BlendAlphaRampAvx2(dst, g.n, split, g.lc0 + g.lcx * g.px0 + g.lcy * py, g.lcx,
+                           g.rc0 + g.rcx * (g.px0 + split) + g.rcy * py, g.rcx, g.rgb);
+    }
+}
+
+__attribute__((target("avx2"))) int MaskCopyAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(dst + i),
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), rgbMask));
+    return i;
+}
+
+__attribute__((target("avx2"))) int AddAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i* dp = reinterpret_cast<__m256i*>(dst + i);
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        _mm256_storeu_si256(dp, _mm256_and_si256(_mm256_adds_epu8(s, _mm256_loadu_si256(dp)), rgbMask));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int CombineConstAvx2(const uint32_t* tex, __m128i mv, __m128i kv,
+                                                     uint32_t* out, int n) {
+    if (n < 8)
+        return 0;
+    const __m256i m = _mm256_broadcastsi128_si256(mv), k = _mm256_broadcastsi128_si256(kv);
+    const __m256i zero = _mm256_setzero_si256();
+    for (int s = 0; s < n; s += 8) {
+        int i = std::min(s, n - 8); // the last step: the eight that end the row (out is not tex)
+        __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + i));
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), m), k);
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), m), k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_packus_epi16(Div255x16(lo), Div255x16(hi)));
+    }
+    return n;
 }
 #endif
 
@@ -56,6 +255,11 @@ inline int64_t CeilDiv(int64_t a, int64_t b) { // b > 0
 }
 
 inline int64_t Snap(double v) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    double s = v * static_cast<double>(SubPixel);
+    if (s > -static_cast<double>(CoordLimit) && s < static_cast<double>(CoordLimit))
+        return _mm_cvtsd_si64(_mm_set_sd(s)); // the default rounding mode: nearest, halves to even
+#endif
     double f = std::nearbyint(v * static_cast<double>(SubPixel));
     if (!(f > -static_cast<double>(CoordLimit))) // also NaN
         return -CoordLimit;
@@ -93,6 +297,36 @@ inline void OrChannel(uint32_t* out, int n, double base, double step, int shift)
         out[i] |= static_cast<uint32_t>(Channel(base + static_cast<double>(i) * step)) << shift;
 }
 
+// out[i] = value for i < n.
+inline void FillSpan(uint32_t* out, int n, uint32_t value) {
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        if (i < n) // the last few, overlapping
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), v);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        out[i] = value;
+}
+
+// out[i] = in[n - 1 - i] for i < n.
+inline void CopyReversed(const uint32_t* in, uint32_t* out, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 4 - i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi32(x, 0x1B));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = in[n - 1 - i];
+}
+
 inline uint32_t Expand1555(uint32_t t) {
     uint32_t r = (t >> 10) & 31, g = (t >> 5) & 31, b = t & 31;
     r = (r << 3) | (r >> 2);
@@ -102,7 +336,18 @@ inline uint32_t Expand1555(uint32_t t) {
     return a | (r << 16) | (g << 8) | b;
 }
 
+// floor(v) as an integer (v well inside the int64_t range).
+inline int64_t FloorToInt(double v) {
+    if (std::fabs(v) < 4.0e15) {
+        auto t = static_cast<int64_t>(v); // towards zero
+        return t - (static_cast<double>(t) > v ? 1 : 0);
+    }
+    return FloorToInt(v);
+}
+
 inline int WrapIndex(int64_t i, int size) {
+    if (i >= 0 && i < size)
+        return static_cast<int>(i);
     int64_t m = i % size;
     return static_cast<int>(m < 0 ? m + size : m);
 }
@@ -173,6 +418,10 @@ void CombineConst(const uint32_t* tex, const std::array<uint16_t, 4>& m, const s
                        static_cast<short>(k[3]), static_cast<short>(k[0]), static_cast<short>(k[1]),
                        static_cast<short>(k[2]), static_cast<short>(k[3]));
     const __m128i zero = _mm_setzero_si128();
+#if defined(TOLVANE_AVX2_DISPATCH)
+    if (HasAvx2)
+        i = CombineConstAvx2(tex, mv, kv, out, n);
+#endif
     for (; i + 4 <= n; i += 4) {
         __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i));
         __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), mv), kv);
@@ -275,6 +524,14 @@ template <int BK, bool AlphaTest>
 void BlendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendInfo& info) {
     int i = 0;
 #if defined(__SSE2__)
+#if defined(TOLVANE_AVX2_DISPATCH)
+    if constexpr (!AlphaTest && (BK == BAlpha || BK == BOff || BK == BAdd)) {
+        if (HasAvx2)
+            i = BK == BAlpha ? BlendAlphaAvx2(dst, src, n)
+                : BK == BOff ? MaskCopyAvx2(dst, src, n)
+                             : AddAvx2(dst, src, n);
+    }
+#endif
     if constexpr (!AlphaTest && BK != BGeneric) {
         const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
         const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -327,6 +584,81 @@ template <size_t... I> constexpr std::array<BlendFn, 10> MakeBlendTable(std::ind
     return {&BlendSpan<static_cast<int>(I / 2), (I % 2) == 1>...};
 }
 constexpr auto BlendTable = MakeBlendTable(std::make_index_sequence<10>{});
+
+// Blends the colour rgb over dst[i], i < n, as BlendSpan<BAlpha> does, with
+// the alpha Channel(b0 + i s0) left of split and Channel(b1 + (i - split) s1)
+// from split on: what OrChannel per part into the alpha of a span and the
+// blend over it give, in one pass.
+void BlendAlphaRamp(uint32_t* dst, int n, int split, double b0, double s0, double b1, double s1,
+                    uint32_t rgb) {
+    int i = 0;
+#if defined(TOLVANE_AVX2_DISPATCH)
+    if (HasAvx2 && n >= 8)
+        i = BlendAlphaRampAvx2(dst, n, split, b0, s0, b1, s1, rgb);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(rgb)), zero);
+    const __m128d vb0 = _mm_set1_pd(b0), vs0 = _mm_set1_pd(s0), vb1 = _mm_set1_pd(b1), vs1 = _mm_set1_pd(s1);
+    auto ramp = [](__m128d b, __m128d st, int start)
+        __attribute__((always_inline)) { // four alphas from index start, unclamped
+        auto first = static_cast<double>(start);
+        __m128i lo = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(_mm_setr_pd(first, first + 1), st)));
+        __m128i hi = _mm_cvtpd_epi32(_mm_add_pd(b, _mm_mul_pd(_mm_setr_pd(first + 2, first + 3), st)));
+        return _mm_unpacklo_epi64(lo, hi); // nearest, halves to even
+    };
+    auto blend4 = [&](__m128i d, int at) __attribute__((always_inline)) {
+        __m128i a;
+        if (at + 4 <= split) {
+            a = ramp(vb0, vs0, at);
+        } else if (at >= split) {
+            a = ramp(vb1, vs1, at - split);
+        } else {
+            __m128i lane = _mm_add_epi32(_mm_set1_epi32(at), _mm_setr_epi32(0, 1, 2, 3));
+            __m128i left = _mm_cmplt_epi32(lane, _mm_set1_epi32(split));
+            a = _mm_or_si128(_mm_and_si128(left, ramp(vb0, vs0, at)),
+                             _mm_andnot_si128(left, ramp(vb1, vs1, at - split)));
+        }
+        a = _mm_packs_epi32(a, zero);
+        a = _mm_min_epi16(_mm_max_epi16(a, zero), full); // 0..255
+        a = _mm_unpacklo_epi16(a, a);
+        __m128i al = _mm_unpacklo_epi32(a, a), ah = _mm_unpackhi_epi32(a, a);
+        __m128i dl = _mm_unpacklo_epi8(d, zero), dh = _mm_unpackhi_epi8(d, zero);
+        __m128i xl = _mm_add_epi16(_mm_mullo_epi16(c, al), _mm_mullo_epi16(dl, _mm_sub_epi16(full, al)));
+        __m128i xh = _mm_add_epi16(_mm_mullo_epi16(c, ah), _mm_mullo_epi16(dh, _mm_sub_epi16(full, ah)));
+        return _mm_and_si128(_mm_packus_epi16(Div255x8(xl), Div255x8(xh)), rgbMask);
+    };
+    for (; i + 4 <= n; i += 4) {
+        __m128i* dp = reinterpret_cast<__m128i*>(dst + i);
+        _mm_storeu_si128(dp, blend4(_mm_loadu_si128(dp), i));
+    }
+    int r = n - i;
+    if (r > 0) { // the last one to three pixels, gathered into one register
+        __m128i d = r == 1 ? _mm_cvtsi32_si128(static_cast<int>(dst[i]))
+                           : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
+        if (r == 3)
+            d = _mm_unpacklo_epi64(d, _mm_cvtsi32_si128(static_cast<int>(dst[i + 2])));
+        __m128i out = blend4(d, i);
+        if (r == 1) {
+            dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), out);
+            if (r == 3)
+                dst[i + 2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+        }
+    }
+#else
+    for (; i < n; ++i) {
+        double v = i < split ? b0 + static_cast<double>(i) * s0 : b1 + static_cast<double>(i - split) * s1;
+        auto a = static_cast<uint32_t>(Channel(v));
+        uint32_t d = dst[i], ia = 255 - a, out = 0;
+        for (int shift = 0; shift <= 16; shift += 8)
+            out |= Div255(((rgb >> shift) & 255) * a + ((d >> shift) & 255) * ia) << shift;
+        dst[i] = out;
+    }
+#endif
+}
 
 bool Compare(CompareFunc f, uint32_t a, uint32_t ref) {
     switch (f) {
@@ -672,6 +1004,14 @@ SoftDevice::SoftDevice(WindowHandle focusWindow, const PresentParams& params,
 
 SoftDevice::~SoftDevice() = default;
 
+void SoftDevice::UseWideLoops(bool on) {
+#if defined(TOLVANE_AVX2_DISPATCH)
+    HasAvx2 = on && CpuHasAvx2;
+#else
+    (void)on;
+#endif
+}
+
 uint32_t SoftDevice::FloatBits(float value) {
     return std::bit_cast<uint32_t>(value);
 }
@@ -710,6 +1050,7 @@ void SoftDevice::ResetStates() {
     difSpan_.assign(row, 0);
     srcSpan_.assign(row, 0);
     lutX_.assign(row, 0);
+    lutY_.assign(static_cast<size_t>(std::max(bbHeight_, 1)), 0);
     UpdateScreenMapping();
 }
 
@@ -894,17 +1235,26 @@ int32_t SoftDevice::CreateTexture(int width, int height, int levels, uint32_t /*
 // --- SoftDevice: drawing -------------------------------------------------------------------------
 
 void SoftDevice::ClipRect(int& x0, int& y0, int& x1, int& y1) const {
-    x0 = std::max({x0, viewport_.X, 0});
-    y0 = std::max({y0, viewport_.Y, 0});
-    x1 = std::min({x1, viewport_.X + viewport_.Width, bbWidth_});
-    y1 = std::min({y1, viewport_.Y + viewport_.Height, bbHeight_});
+    x0 = std::max(std::max(x0, viewport_.X), 0);
+    y0 = std::max(std::max(y0, viewport_.Y), 0);
+    x1 = std::min(std::min(x1, viewport_.X + viewport_.Width), bbWidth_);
+    y1 = std::min(std::min(y1, viewport_.Y + viewport_.Height), bbHeight_);
 }
 
-SoftDevice::RasterVertex SoftDevice::ToRaster(float x, float y, float z, uint32_t color, float u,
-                                              float v) const {
+inline SoftDevice::RasterVertex SoftDevice::ToRaster(float x, float y, float z, uint32_t color, float u,
+                                                     float v) const {
     double X = x, Y = y, Z = z;
+#if defined(__SSE2__)
+    // x and y side by side, each summed in the same order as below.
+    __m128d t = _mm_mul_pd(_mm_setr_pd(sx_[0], sy_[0]), _mm_set1_pd(X));
+    t = _mm_add_pd(t, _mm_mul_pd(_mm_setr_pd(sx_[1], sy_[1]), _mm_set1_pd(Y)));
+    t = _mm_add_pd(t, _mm_mul_pd(_mm_setr_pd(sx_[2], sy_[2]), _mm_set1_pd(Z)));
+    t = _mm_add_pd(t, _mm_setr_pd(sx_[3], sy_[3]));
+    double sx = _mm_cvtsd_f64(t), sy = _mm_cvtsd_f64(_mm_unpackhi_pd(t, t));
+#else
     double sx = sx_[0] * X + sx_[1] * Y + sx_[2] * Z + sx_[3];
     double sy = sy_[0] * X + sy_[1] * Y + sy_[2] * Z + sy_[3];
+#endif
     if (!affine_) {
         double w = sw_[0] * X + sw_[1] * Y + sw_[2] * Z + sw_[3];
         if (w != 0) {
@@ -1022,11 +1372,16 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
     const uint32_t* src = nullptr;
     if (p.constSource) {
         uint32_t s = (p.constA << 24) | p.constRgb;
+        if (p.blend == BlendTable[static_cast<size_t>(BOff * 2)]) { // the colour replaces the pixels
+            for (int py = py0; py < py1; ++py)
+                FillSpan(backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0, n, s & 0x00FFFFFFu);
+            return;
+        }
         std::fill_n(srcSpan_.data(), n, s);
         src = srcSpan_.data();
     }
     const SoftTexture* tex = p.needTex ? p.tex : nullptr;
-    bool contiguous = false;
+    bool contiguous = false, reversed = false;
     if (tex) {
         int tw = tex->Width();
         double du = u1 - u0, dx = static_cast<double>(ux1 - ux0);
@@ -1034,26 +1389,38 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
             double u = u0;
             if (ux1 != ux0)
                 u += static_cast<double>(static_cast<int64_t>(px0 + i) * SubPixel - ux0) * du / dx;
-            lutX_[i] = WrapIndex(static_cast<int64_t>(std::floor(u)), tw);
+            lutX_[i] = WrapIndex(FloorToInt(u), tw);
         }
         contiguous = lutX_[0] + n <= tw && lutX_[n - 1] == lutX_[0] + n - 1;
         for (int i = 1; contiguous && i < n; ++i)
             contiguous = lutX_[i] == lutX_[i - 1] + 1;
+        // Mirrored: the texels of one row run backwards.
+        reversed = !contiguous && lutX_[0] - (n - 1) >= 0 && lutX_[n - 1] == lutX_[0] - (n - 1);
+        for (int i = 1; reversed && i < n; ++i)
+            reversed = lutX_[i] == lutX_[i - 1] - 1;
+    }
+    if (tex) { // the texel row of every pixel row, ahead of the rows (the divisions overlap)
+        for (int py = py0; py < py1; ++py) {
+            double v = v0;
+            if (vy1 != vy0)
+                v += static_cast<double>(static_cast<int64_t>(py) * SubPixel - vy0) * (v1 - v0) /
+                     static_cast<double>(vy1 - vy0);
+            lutY_[static_cast<size_t>(py - py0)] = WrapIndex(FloorToInt(v), tex->Height());
+        }
     }
     for (int py = py0; py < py1; ++py) {
         uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0;
         const uint32_t* texRow = nullptr;
         if (tex) {
-            double v = v0;
-            if (vy1 != vy0)
-                v += static_cast<double>(static_cast<int64_t>(py) * SubPixel - vy0) * (v1 - v0) /
-                     static_cast<double>(vy1 - vy0);
-            int ty = WrapIndex(static_cast<int64_t>(std::floor(v)), tex->Height());
+            int ty = lutY_[static_cast<size_t>(py - py0)];
             const uint8_t* row = tex->Bits() + static_cast<size_t>(ty) * tex->Pitch();
             if (!p.tex16) {
                 const auto* row32 = reinterpret_cast<const uint32_t*>(row);
                 if (contiguous) {
                     texRow = row32 + lutX_[0];
+                } else if (reversed) {
+                    CopyReversed(row32 + lutX_[0] - (n - 1), texSpan_.data(), n);
+                    texRow = texSpan_.data();
                 } else {
                     for (int i = 0; i < n; ++i)
                         texSpan_[i] = row32[lutX_[i]];
@@ -1088,6 +1455,15 @@ void SoftDevice::FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double
     }
 }
 
+// 1 / area, kept for the next quad of the same size (the cells of a grid).
+double SoftDevice::InverseArea(int64_t area) {
+    if (area != inverseAreaOf_) {
+        inverseArea_ = 1.0 / static_cast<double>(area);
+        inverseAreaOf_ = area;
+    }
+    return inverseArea_;
+}
+
 // An axis-aligned quad (corners as DrawRect has them) with colours that vary
 // and no texture: both triangles in one pass, each pixel taking the colour
 // plane of the triangle that owns it. False when the quad needs the
@@ -1111,47 +1487,6 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
     if (px0 >= px1 || py0 >= py1)
         return true;
 
-    // Colour planes c(px, py) = c0 + cx px + cy py (whole pixels) of the
-    // triangles (v0, v1, v2) and (v1, v2, v3), per channel b, g, r, a.
-    struct Plane {
-        double c0, cx, cy;
-    };
-    Plane planes[2][4];
-    bool varies[4];
-    for (int c = 0; c < 4; ++c) {
-        uint32_t first = (v[0].color >> (8 * c)) & 255;
-        varies[c] = false;
-        for (int k = 1; k < 4; ++k)
-            varies[c] = varies[c] || ((v[k].color >> (8 * c)) & 255) != first;
-    }
-    const RasterVertex* tris[2][3] = {{&v[0], &v[1], &v[2]}, {&v[1], &v[2], &v[3]}};
-    for (int t = 0; t < 2; ++t) {
-        const RasterVertex* a = tris[t][0];
-        const RasterVertex* b = tris[t][1];
-        const RasterVertex* c = tris[t][2];
-        double inv = 1.0 / static_cast<double>(Area2(*a, *b, *c));
-        // The weight of each vertex is the edge function of the opposite edge,
-        // E(P) = A Px + B Py + C in 1/256 pixel.
-        const RasterVertex* edge[3][2] = {{b, c}, {c, a}, {a, b}};
-        const RasterVertex* vert[3] = {a, b, c};
-        for (int ch = 0; ch < 4; ++ch) {
-            Plane pl{0, 0, 0};
-            for (int k = 0; k < 3; ++k) {
-                const RasterVertex& s = *edge[k][0];
-                const RasterVertex& e = *edge[k][1];
-                double A = static_cast<double>(-(e.y - s.y)), B = static_cast<double>(e.x - s.x);
-                double C = -A * static_cast<double>(s.x) - B * static_cast<double>(s.y);
-                double f = static_cast<double>((vert[k]->color >> (8 * ch)) & 255);
-                pl.c0 += C * f;
-                pl.cx += A * SubPixel * f;
-                pl.cy += B * SubPixel * f;
-            }
-            pl.c0 *= inv;
-            pl.cx *= inv;
-            pl.cy *= inv;
-            planes[t][ch] = pl;
-        }
-    }
     // The diagonal v1 -> v2 oriented as an edge of the first triangle taken
     // clockwise; pixels with E >= bias lie in the first triangle.
     const RasterVertex& ds = area > 0 ? v[1] : v[2];
@@ -1162,26 +1497,103 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
     if (D == 0)
         return true;
 
+    // Colour planes c(px, py) = c0 + cx px + cy py (whole pixels) of the
+    // triangles (v0, v1, v2) and (v1, v2, v3), per channel b, g, r, a; only
+    // the channels that vary need one.
+    struct Plane {
+        double c0, cx, cy;
+    };
+    Plane planes[2][4];
+    int varying[4];
+    int nVarying = 0;
     uint32_t constBits = 0;
-    for (int c = 0; c < 4; ++c)
-        if (!varies[c])
+    for (int c = 0; c < 4; ++c) {
+        uint32_t first = (v[0].color >> (8 * c)) & 255;
+        bool varies = false;
+        for (int k = 1; k < 4; ++k)
+            varies = varies || ((v[k].color >> (8 * c)) & 255) != first;
+        if (varies)
+            varying[nVarying++] = c;
+        else
             constBits |= v[0].color & (255u << (8 * c));
+    }
+    const RasterVertex* tris[2][3] = {{&v[0], &v[1], &v[2]}, {&v[1], &v[2], &v[3]}};
+    for (int t = 0; t < 2; ++t) {
+        const RasterVertex* a = tris[t][0];
+        const RasterVertex* b = tris[t][1];
+        const RasterVertex* c = tris[t][2];
+        double inv = InverseArea(Area2(*a, *b, *c));
+        // The weight of each vertex is the edge function of the opposite edge,
+        // E(P) = A Px + B Py + C in 1/256 pixel.
+        const RasterVertex* edge[3][2] = {{b, c}, {c, a}, {a, b}};
+        const RasterVertex* vert[3] = {a, b, c};
+        double EA[3], EB[3], EC[3];
+        for (int k = 0; k < 3; ++k) {
+            const RasterVertex& s = *edge[k][0];
+            const RasterVertex& e = *edge[k][1];
+            EA[k] = static_cast<double>(-(e.y - s.y));
+            EB[k] = static_cast<double>(e.x - s.x);
+            EC[k] = -EA[k] * static_cast<double>(s.x) - EB[k] * static_cast<double>(s.y);
+        }
+        for (int j = 0; j < nVarying; ++j) {
+            int ch = varying[j];
+            Plane pl{0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                double f = static_cast<double>((vert[k]->color >> (8 * ch)) & 255);
+                pl.c0 += EC[k] * f;
+                pl.cx += EA[k] * SubPixel * f;
+                pl.cy += EB[k] * SubPixel * f;
+            }
+            pl.c0 *= inv;
+            pl.cx *= inv;
+            pl.cy *= inv;
+            planes[t][ch] = pl;
+        }
+    }
+
+    // The split of each row, stepped from row to row without a division:
+    // first-triangle pixels are px >= ceil((bias - K) / -D) (D < 0) or
+    // px <= floor((K - bias) / D) (D > 0), where K grows by ddx * 256 a row.
+    bool firstLeft = D > 0;
+    int64_t M = firstLeft ? D : -D;
+    int64_t K0 = ddx * (static_cast<int64_t>(py0) * SubPixel - ds.y) + ddy * ds.x;
+    int64_t N = firstLeft ? K0 - bias : bias - K0;
+    int64_t delta = firstLeft ? ddx * SubPixel : -ddx * SubPixel;
+    int64_t q = FloorDiv(N, M), r = N - q * M;
+    int64_t dq = FloorDiv(delta, M), dr = delta - dq * M;
+
     // Untextured gradients mostly take the diffuse colour as it is.
     bool difIsSource = p.combine == CombineTable[static_cast<size_t>(KDif * 8 + KDif * 2 + 1)];
+    // The iris and the fades: only alpha varies, blended over the pixels.
+    bool alphaOnly = difIsSource && nVarying == 1 && varying[0] == 3 &&
+                     p.blend == BlendTable[static_cast<size_t>(BAlpha * 2)];
     int n = px1 - px0;
+#if defined(TOLVANE_AVX2_DISPATCH)
+    if (alphaOnly && HasAvx2 && n >= 8) {
+        const Plane& l = planes[firstLeft ? 0 : 1][3];
+        const Plane& rt = planes[firstLeft ? 1 : 0][3];
+        BlendAlphaRampRowsAvx2(AlphaRampRows{
+            backBuffer_.data() + static_cast<size_t>(py0) * bbWidth_ + px0, static_cast<size_t>(bbWidth_),
+            py0, py1, px0, n, l.c0, l.cx, l.cy, rt.c0, rt.cx, rt.cy, firstLeft, q, r, dq, dr, M, constBits});
+        return true;
+    }
+#endif
     for (int py = py0; py < py1; ++py) {
-        int64_t K = ddx * (static_cast<int64_t>(py) * SubPixel - ds.y) + ddy * ds.x;
-        // First-triangle pixels: px >= lo (D < 0) or px <= hi (D > 0).
-        int split; // first pixel (index) of the right part
-        bool firstLeft;
-        if (D < 0) {
-            int64_t lo = CeilDiv(bias - K, -D);
-            split = static_cast<int>(std::clamp<int64_t>(lo - px0, 0, n));
-            firstLeft = false;
-        } else {
-            int64_t hi = FloorDiv(K - bias, D);
-            split = static_cast<int>(std::clamp<int64_t>(hi + 1 - px0, 0, n));
-            firstLeft = true;
+        int64_t edgePx = firstLeft ? q + 1 : q + (r != 0 ? 1 : 0); // first pixel of the right part
+        int split = static_cast<int>(std::clamp<int64_t>(edgePx - px0, 0, n));
+        q += dq;
+        r += dr;
+        if (r >= M) {
+            r -= M;
+            ++q;
+        }
+        uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0;
+        if (alphaOnly) {
+            const Plane& l = planes[firstLeft ? 0 : 1][3];
+            const Plane& rt = planes[firstLeft ? 1 : 0][3];
+            BlendAlphaRamp(dst, n, split, l.c0 + l.cx * px0 + l.cy * py, l.cx,
+                           rt.c0 + rt.cx * (px0 + split) + rt.cy * py, rt.cx, constBits);
+            continue;
         }
         std::fill_n(difSpan_.data(), n, constBits);
         for (int part = 0; part < 2; ++part) {
@@ -1189,9 +1601,8 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
             if (i0 >= i1)
                 continue;
             int t = (part == 0) == firstLeft ? 0 : 1;
-            for (int ch = 0; ch < 4; ++ch) {
-                if (!varies[ch])
-                    continue;
+            for (int j = 0; j < nVarying; ++j) {
+                int ch = varying[j];
                 const Plane& pl = planes[t][ch];
                 OrChannel(difSpan_.data() + i0, i1 - i0, pl.c0 + pl.cx * (px0 + i0) + pl.cy * py, pl.cx,
                           8 * ch);
@@ -1202,7 +1613,7 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
             p.combine(nullptr, difSpan_.data(), 0, p.constRgb, p.constA, srcSpan_.data(), n);
             src = srcSpan_.data();
         }
-        p.blend(backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0, src, n, p.info);
+        p.blend(dst, src, n, p.info);
     }
     return true;
 }
@@ -1323,8 +1734,8 @@ void SoftDevice::DrawTriangle(const RasterVertex& a0, const RasterVertex& b0, co
             double u = val[4], v = val[5];
             int tw = tex->Width(), th = tex->Height();
             for (int i = 0; i < n; ++i) {
-                int tx = WrapIndex(static_cast<int64_t>(std::floor(u)), tw);
-                int ty = WrapIndex(static_cast<int64_t>(std::floor(v)), th);
+                int tx = WrapIndex(FloorToInt(u), tw);
+                int ty = WrapIndex(FloorToInt(v), th);
                 texSpan_[i] = tex->Texel(tx, ty);
                 u += step[4];
                 v += step[5];

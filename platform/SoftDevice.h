@@ -302,6 +302,9 @@ public:
     void SimulateDeviceLost();
     void SimulateDeviceResettable();
     void FailNextReset(int32_t code) { failNextReset_ = code; }
+    // Test hook: false keeps every device to the SSE2 loops even where the
+    // machine has AVX2 (the pixels are the same either way).
+    static void UseWideLoops(bool on);
 
     struct RasterVertex;
     struct Pipeline;
@@ -320,6 +323,7 @@ private:
     void FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double u0, double u1, int64_t ux0,
                   int64_t ux1, double v0, double v1, int64_t vy0, int64_t vy1, uint32_t color);
     bool DrawGradientRect(const RasterVertex* v);
+    double InverseArea(int64_t area);
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       uint32_t flatColor);
     void ClipRect(int& x0, int& y0, int& x1, int& y1) const;
@@ -360,6 +364,9 @@ private:
     std::vector<uint32_t> difSpan_;
     std::vector<uint32_t> srcSpan_;
     std::vector<int> lutX_;
+    std::vector<int> lutY_; // one back-buffer column
+    int64_t inverseAreaOf_ = 0;
+    double inverseArea_ = 0;
 };
 
 // --- adapter --------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "engine/UTexturePack.h"
 #include "tests/engine/ImageWriters.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -236,17 +238,6 @@ BENCHMARK(BM_LibrariesAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadIntoFrames)->Arg(0)->Arg(1)->ArgName("dither")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndPack)->Arg(32)->Arg(16)->ArgName("depth")->Unit(benchmark::kMillisecond);
 
-// Keeps the real time of every run so that the ratio can close the report.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                Times[run.run_name.str()] = run.GetAdjustedRealTime();
-    }
-};
 
 } // namespace
 

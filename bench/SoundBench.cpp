@@ -6,6 +6,8 @@
 #include "platform/Mixer.h"
 #include "tests/engine/SoundFixtures.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -134,16 +136,6 @@ void BM_Mixer32Voices(benchmark::State& state) {
 
 BENCHMARK(BM_Mixer32Voices)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                Times[run.run_name.str()] = run.GetAdjustedRealTime();
-    }
-};
 
 } // namespace
 

@@ -10,6 +10,8 @@
 #include "platform/FileIO.h"
 #include "tests/engine/ImageWriters.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -109,16 +111,6 @@ std::string Inflate(const std::string& in) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                Times[run.run_name.str()] = run.GetAdjustedRealTime();
-    }
-};
 
 } // namespace
 

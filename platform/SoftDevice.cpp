@@ -1089,18 +1089,23 @@ int32_t SoftDevice::Reset(const PresentParams& params) {
     WindowHandle window = params.DeviceWindow ? params.DeviceWindow : focusWindow_;
     if (presenter_ && presenter_->Window() != window)
         presenter_.reset();
-    if (!presenter_ && window)
+    bool presentable = true;
+    if (!presenter_ && window) {
         presenter_ = Presenter::Create(window, params.BackBufferWidth, params.BackBufferHeight);
-    else if (presenter_)
-        presenter_->Recreate(params.BackBufferWidth, params.BackBufferHeight);
+        presentable = presenter_ != nullptr;
+    } else if (presenter_) {
+        presentable = presenter_->Recreate(params.BackBufferWidth, params.BackBufferHeight);
+    }
     params_ = params;
     bbWidth_ = params.BackBufferWidth;
     bbHeight_ = params.BackBufferHeight;
     backBuffer_.assign(static_cast<size_t>(bbWidth_) * static_cast<size_t>(bbHeight_), 0);
     ResetStates();
-    lost_ = LostState::None;
     ++resetCount_;
-    return SoftResult::Ok;
+    // A window that cannot be shown into keeps the device waiting for the
+    // next reset, so that a later frame tries again instead of drawing blind.
+    lost_ = presentable ? LostState::None : LostState::NotReset;
+    return presentable ? SoftResult::Ok : SoftResult::NotAvailable;
 }
 
 int32_t SoftDevice::BeginScene() {
@@ -1134,9 +1139,12 @@ int32_t SoftDevice::Clear(uint32_t flags, uint32_t color, float /*z*/, uint32_t 
 int32_t SoftDevice::Present() {
     if (lost_ != LostState::None)
         return SoftResult::DeviceLost;
+    if (presenter_ && !presenter_->Show(backBuffer_.data(), bbWidth_ * 4)) {
+        // The window's texture is gone: lost until the next reset makes it anew.
+        lost_ = LostState::NotReset;
+        return SoftResult::DeviceLost;
+    }
     ++presentCount_;
-    if (presenter_)
-        presenter_->Show(backBuffer_.data(), bbWidth_ * 4);
     return SoftResult::Ok;
 }
 

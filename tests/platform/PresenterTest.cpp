@@ -48,6 +48,34 @@ TEST_F(DummyVideo, DevicePresentsIntoTheWindowAndMapsRenderResetsToLoss) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+TEST_F(DummyVideo, AWindowThatCannotBeShownIntoKeepsTheDeviceWaitingForAReset) {
+    auto adapter = SoftAdapter::Create();
+    PresentParams pp{};
+    pp.BackBufferWidth = 800;
+    pp.BackBufferHeight = 600;
+    pp.Windowed = true;
+    std::unique_ptr<SoftDevice> dev;
+    ASSERT_EQ(adapter->CreateDevice(window, 0, pp, dev), SoftResult::Ok);
+
+    // A second window whose renderer is taken already: no presenter can be made.
+    SDL_Window* other = SDL_CreateWindow("other", 0, 0, 800, 600, 0);
+    ASSERT_TRUE(other) << SDL_GetError();
+    SDL_Renderer* squatter = SDL_CreateRenderer(other, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_TRUE(squatter) << SDL_GetError();
+    PresentParams moved = pp;
+    moved.DeviceWindow = other;
+    EXPECT_EQ(dev->Reset(moved), SoftResult::NotAvailable);
+    EXPECT_EQ(dev->TestCooperativeLevel(), SoftResult::DeviceNotReset);
+    EXPECT_EQ(dev->Present(), SoftResult::DeviceLost);
+
+    SDL_DestroyRenderer(squatter);
+    EXPECT_EQ(dev->Reset(moved), SoftResult::Ok);
+    EXPECT_EQ(dev->TestCooperativeLevel(), SoftResult::Ok);
+    EXPECT_EQ(dev->Present(), SoftResult::Ok);
+    dev.reset();
+    SDL_DestroyWindow(other);
+}
+
 TEST_F(DummyVideo, WindowPlacementRestoresRectAndLeavesFullScreen) {
     TRect before = WindowPlacement::GetRect(window);
     EXPECT_EQ(before, (TRect{100, 50, 900, 650}));

@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -62,13 +64,37 @@ private:
     bool hadData_ = false;
 };
 
-// The bundles the game builds on its first start, and the "loading" pack.
-std::vector<std::string> FoldersOf(const std::string& packId) {
-    if (packId == "loading")
-        return {"loading"};
-    if (packId == "base")
-        return demotest::BaseFolders();
-    return {"levels/" + packId.substr(5)};
+// One pack of a test: the "loading" pack, a level bundle, or a share of the
+// "base" bundle's folders (built, saved and read back as "base" like the whole
+// bundle, in parts so that the sanitizer build stays quick).
+struct Pack {
+    std::string name;
+    std::string packId;
+    std::vector<std::string> folders;
+};
+
+void PrintTo(const Pack& p, std::ostream* os) {
+    *os << p.name;
+}
+
+std::vector<Pack> Packs() {
+    const std::vector<std::string>& base = demotest::BaseFolders();
+    std::vector<Pack> packs = {{"loading", "loading", {"loading"}}};
+    const auto from = [&](const std::string& first, const std::string& last) {
+        auto a = std::find(base.begin(), base.end(), first), b = std::find(base.begin(), base.end(), last);
+        return std::vector<std::string>(a, b + 1);
+    };
+    packs.push_back({"base_menus", "base", from("ui/congrats", "ui/mainmenu")});
+    packs.push_back({"base_dialogs", "base", from("ui/newplayer", "ui/highscores")});
+    packs.push_back({"base_fonts_to_bricks", "base", from("fonts", "bricks")});
+    packs.push_back({"base_characters", "base", {"characters"}});
+    size_t shared = 0;
+    for (const Pack& p : packs)
+        shared += p.packId == "base" ? p.folders.size() : 0;
+    EXPECT_EQ(shared, base.size()) << "every folder of the base bundle in one share";
+    for (int l = 1; l <= 7; ++l)
+        packs.push_back({"level" + Two(l), "level" + Two(l), {"levels/" + Two(l)}});
+    return packs;
 }
 
 // What the pool holds of one sequence.
@@ -111,18 +137,18 @@ std::vector<std::string> MaskedIdsOf(const std::string& folder) {
     return ids;
 }
 
-class DemoThroughEngine : public testing::TestWithParam<std::tuple<int, std::string>> {};
+class DemoThroughEngine : public testing::TestWithParam<std::tuple<int, Pack>> {};
 
 TEST_P(DemoThroughEngine, BundleHoldsEveryIdTheGameNeeds) {
     const bool use32 = std::get<0>(GetParam()) == 32;
-    const std::string packId = std::get<1>(GetParam());
+    const std::string packId = std::get<1>(GetParam()).packId;
     const bool bundled = packId != "loading";
     IXMLTolvaneType* config = demotest::DemoConfig(); // its "Dithering" applies to 16-bit pages
     ASSERT_NE(config, nullptr);
     DemoRun run;
     WindowlessDevice device(use32);
     GlobalPool pool;
-    const std::vector<std::string> folders = FoldersOf(packId);
+    const std::vector<std::string>& folders = std::get<1>(GetParam()).folders;
 
     for (const std::string& folder : folders)
         pool->ProcessFolder(folder, packId, bundled);
@@ -197,12 +223,12 @@ TEST_P(DemoThroughEngine, BundleHoldsEveryIdTheGameNeeds) {
             for (int i = 0; i < image->SpriteCount(); ++i)
                 EXPECT_EQ(image->GetSprite(i)->Mask, mask->GetSprite(i)) << "frame " << i;
         }
-    if (packId == "base") {
-        EXPECT_GT(masked, 0) << "the base folders have mask files";
+    if (folders.front() == "ui/congrats") {
+        EXPECT_GT(masked, 0) << "the menu folders have mask files";
     }
 
     // every font is made from its strip in the pool and its description
-    if (packId == "base")
+    if (std::find(folders.begin(), folders.end(), "fonts") != folders.end())
         for (int i = 1; i <= 5; ++i) {
             const std::string name = "font" + Two(i);
             SCOPED_TRACE(name);
@@ -223,17 +249,11 @@ TEST_P(DemoThroughEngine, BundleHoldsEveryIdTheGameNeeds) {
         }
 }
 
-std::vector<std::string> PackIds() {
-    std::vector<std::string> ids = {"loading", "base"};
-    for (int l = 1; l <= 7; ++l)
-        ids.push_back("level" + Two(l));
-    return ids;
-}
-
 INSTANTIATE_TEST_SUITE_P(Depths, DemoThroughEngine,
-                         testing::Combine(testing::Values(32, 16), testing::ValuesIn(PackIds())),
+                         testing::Combine(testing::Values(32, 16), testing::ValuesIn(Packs())),
                          [](const auto& info) {
-                             return std::get<1>(info.param) + "_" + std::to_string(std::get<0>(info.param));
+                             return std::get<1>(info.param).name + "_" +
+                                    std::to_string(std::get<0>(info.param));
                          });
 
 } // namespace

@@ -75,20 +75,6 @@ inline std::string Two(int v) {
     return buf;
 }
 
-// The integer between the first and second dot of a file name, otherwise 1.
-inline int FrameCountOfName(const std::string& name) {
-    size_t p1 = name.find('.');
-    if (p1 == std::string::npos)
-        return 1;
-    size_t p2 = name.find('.', p1 + 1);
-    if (p2 == std::string::npos)
-        return 1;
-    std::string mid = name.substr(p1 + 1, p2 - p1 - 1);
-    if (mid.empty() || !std::all_of(mid.begin(), mid.end(), [](char c) { return std::isdigit(c) != 0; }))
-        return 1;
-    return std::stoi(mid);
-}
-
 namespace detail {
 
 inline std::string ReadAll(const std::filesystem::path& p) {

@@ -4,6 +4,7 @@
 // are the ones Config.xml gives.
 
 #include "tests/tools/DemoFolder.h"
+#include "tests/tools/DemoNeeds.h"
 #include "tests/tools/DemoPictures.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -55,18 +57,12 @@ public:
         }
         return done->second;
     }
-    // Checks an id exists with at least minFrames frames (and, when given, the frame size).
-    void Need(const std::string& id, int minFrames = 1, int w = 0, int h = 0) {
+    // The shape of an id as the loader gives it.
+    std::optional<demotest::Shape> ShapeOf(const std::string& id) {
+        if (!Has(id))
+            return std::nullopt;
         const Picture& p = Get(id);
-        if (p.file.empty())
-            return;
-        EXPECT_GE(p.frames, minFrames) << id;
-        if (w) {
-            EXPECT_EQ(p.FrameWidth(), w) << id;
-        }
-        if (h) {
-            EXPECT_EQ(p.height, h) << id;
-        }
+        return demotest::Shape{p.frames, p.FrameWidth(), p.height};
     }
 
 private:
@@ -87,11 +83,6 @@ std::string Level2(int level) {
     return "levels/" + Two(level);
 }
 
-// The id a score value floats as: two digits at least, one more leading zero below 100.
-std::string ScoreId(int v) {
-    return "scores/" + (v < 100 ? "0" + Two(v) : Two(v));
-}
-
 // The highest tile letter of a level folder (fielda = 0 layers).
 int MaxTileOf(int level) {
     int maxTile = -1;
@@ -99,16 +90,6 @@ int MaxTileOf(int level) {
         if (Pictures().Has(Level2(level) + "/field" + c))
             maxTile = c - 'a';
     return maxTile;
-}
-
-void NeedMarble(int index, bool symblink) {
-    const std::string b = "elements/marble" + Two(index);
-    Graphics& g = Pictures();
-    g.Need(b, 1, 50, 50);
-    g.Need(b + "sel", 2, 50, 50);
-    g.Need(b + "kill", 1, 50, 50);
-    if (symblink)
-        g.Need(b + "symblink", 1, 50, 50);
 }
 
 TEST(DemoCrossCheck, EverySoundTheConfigurationNamesExists) {
@@ -129,67 +110,24 @@ TEST(DemoCrossCheck, EverySoundTheConfigurationNamesExists) {
     }
 }
 
-TEST(DemoCrossCheck, EveryMarbleBoxAndSpecialOfTheSubLevelsHasItsPictures) {
+TEST(DemoCrossCheck, EveryPictureTheConfigurationNamesExists) {
+    // the marbles, boxes and specials of the sub-levels, the floated scores,
+    // the lives, the ranks and the level pictures
     IXMLTolvaneType* c = DemoConfig();
-    std::set<int> marbles, boxes;
-    bool specials[3] = {};
-    for (int l = 0; l < c->Get_Level()->Count(); ++l) {
-        IXMLLevelType* lv = c->Get_Level()->Get_Item(l);
-        for (int p = 0; p < lv->Get_Pass()->Count(); ++p)
-            for (int s = 0; s < lv->Get_Pass()->Get_Item(p)->Count(); ++s) {
-                IXMLSubLevelType* sl = lv->Get_Pass()->Get_Item(p)->Get_SubLevel(s);
-                for (int e = 0; e < sl->Get_Element()->Count(); ++e)
-                    marbles.insert(sl->Get_Element()->Get_Item(e)->Get_SpriteIndex());
-                for (int b = 0; b < sl->Get_Block()->Count(); ++b)
-                    boxes.insert(sl->Get_Block()->Get_Item(b)->Get_SpriteIndex());
-                for (char ch : sl->Get_Field()->Text()) {
-                    if (ch == 'x' || ch == 'y')
-                        boxes.insert(ch == 'x' ? 1 : 2);
-                    if (ch >= 'a' && ch <= 'c')
-                        specials[ch - 'a'] = true;
-                }
-            }
-    }
-    ASSERT_FALSE(marbles.empty());
-    for (int m : marbles)
-        NeedMarble(m, true);
-    NeedMarble(c->ReadAttribute("EasterEggNewElement").AsInteger(), true);
-    EXPECT_TRUE(marbles.count(c->ReadAttribute("EasterEggOriginalElement").AsInteger()));
-    for (int help : {11, 12, 13}) // the help screen's marbles
-        NeedMarble(help, false);
-    for (int b : boxes) {
-        EXPECT_TRUE(b == 1 || b == 2) << "box kind " << b;
-        const std::string id = "elements/box" + Two(b);
-        Pictures().Need(id, 1, 50, 50);
-        Pictures().Need(id + "light");
-        Pictures().Need(id + "dropped");
-        Pictures().Need(id + "rotate", 3);
-    }
-    // specials appear in every level; those on the maps must be there anyway
-    for (int k = 1; k <= 3; ++k) {
-        SCOPED_TRACE(specials[k - 1] ? "special on a map" : "special");
-        const std::string id = "elements/bonus" + Two(k);
-        Pictures().Need(id, 1, 50, 50);
-        Pictures().Need(id + "sel", 1, 50, 50);
-        Pictures().Need(id + "kill", 1, 50, 50);
-        Pictures().Need("elements/bonuslight" + Two(k));
-    }
+    const std::vector<demotest::Need> wanted = demotest::ConfigNeeds(c);
+    demotest::CheckNeeds(wanted, [](const std::string& id) { return Pictures().ShapeOf(id); });
+    std::set<std::string> ids;
+    for (const demotest::Need& n : wanted)
+        ids.insert(n.id);
+    for (int b = 3; b <= 9; ++b)
+        EXPECT_FALSE(ids.count("elements/box" + Two(b))) << "box kind " << b;
+    EXPECT_TRUE(ids.count("elements/marble" + Two(c->ReadAttribute("EasterEggOriginalElement").AsInteger())))
+        << "the easter egg replaces a marble no sub-level uses";
 }
 
-TEST(DemoCrossCheck, PointsLivesRanksAndHintsMatchTheirPictures) {
+TEST(DemoCrossCheck, LivesRanksAndHintsMatchTheirPictures) {
     IXMLTolvaneType* c = DemoConfig();
-    for (const char* n : {"Three", "Four", "Five", "Six", "Seven"}) {
-        const int v = c->ReadAttribute(std::string("PointsForCombinationOf") + n).AsInteger();
-        if (v > 0)
-            Pictures().Need(ScoreId(v));
-    }
-    for (int k = 1; k <= 3; ++k) // floated even when worth nothing
-        Pictures().Need(ScoreId(c->ReadAttribute("PointsForSpecial" + std::to_string(k)).AsInteger()));
-    Pictures().Need(ScoreId(c->Get_PointsForWorker()));
-
     const int lives = std::max(c->ReadAttribute("MaxLifeCount").AsInteger(), c->Get_InitialLifeCount());
-    for (int l = 1; l <= lives; ++l)
-        Pictures().Need("stuff/life" + Two(l), 5);
     EXPECT_FALSE(Pictures().Has("stuff/life" + Two(lives + 1))) << "more life pictures than MaxLifeCount";
 
     std::stringstream ranks(c->ReadAttribute("Ranks").AsString());
@@ -199,10 +137,6 @@ TEST(DemoCrossCheck, PointsLivesRanksAndHintsMatchTheirPictures) {
         ++count;
     ASSERT_GE(count, 1);
     ASSERT_LE(count, 7);
-    for (int r = 1; r <= count; ++r) {
-        Pictures().Need("ui/highscores/rank" + Two(r));
-        Pictures().Need("ui/highscores/ranktxt" + Two(r));
-    }
     EXPECT_FALSE(Pictures().Has("ui/highscores/rank" + Two(count + 1))) << "a rank picture with no rank";
 
     const int hx = c->ReadAttribute("MenuItemDescX").AsInteger(),
@@ -249,11 +183,9 @@ TEST_P(DemoCrossCheckLevel, PicturesStandWhereTheConfigurationPutsThem) {
                                          "eskaran", "fenwold", "galtrec"};
     EXPECT_EQ(demotest::Lower(lv->Get_Title()), kWords[level - 1]) << "the title is the level word";
 
-    g.Need(dir + "back", 1, 800, 600);
     // the monument left of the board, inside the screen
     const int cx = Int(lv, "ConstructionX"), cy = Int(lv, "ConstructionY");
     const Picture& monument = g.Get(dir + "tolvane");
-    EXPECT_EQ(monument.frames, 25);
     EXPECT_GE(cx, 0);
     EXPECT_LE(cx + monument.FrameWidth(), 220);
     EXPECT_GE(cy, 0);
@@ -267,8 +199,6 @@ TEST_P(DemoCrossCheckLevel, PicturesStandWhereTheConfigurationPutsThem) {
 
     // small workers stand on the scaffold of their phase
     const Picture& small = g.Get("characters/small01");
-    for (int k = 2; k <= 6; ++k)
-        g.Need("characters/small" + Two(k));
     for (int w = 0; w < lv->Get_SmallWorker()->Count(); ++w) {
         IXMLSmallWorkerType* sw = lv->Get_SmallWorker()->Get_Item(w);
         const int phase = sw->Get_Phase(), x = sw->Get_X(), y = sw->Get_Y();
@@ -295,7 +225,6 @@ TEST_P(DemoCrossCheckLevel, PicturesStandWhereTheConfigurationPutsThem) {
         SCOPED_TRACE(engine + " " + an->Get_Src());
         if (p.file.empty())
             continue;
-        EXPECT_GE(p.frames, engine == "Simple" ? 2 : 1) << "a simple animation loops its frames";
         const int x = an->Get_X(), y = an->Get_Y();
         if (engine == "Seagull") {
             EXPECT_LE(p.FrameWidth(), 100) << "must enter and leave unseen";
@@ -317,8 +246,6 @@ TEST_P(DemoCrossCheckLevel, PicturesStandWhereTheConfigurationPutsThem) {
     // the tile pictures of every layer count the maps use
     const int maxTile = MaxTileOf(level);
     ASSERT_GE(maxTile, 1) << "needs fielda and fieldb";
-    for (int t = 0; t <= maxTile; ++t)
-        g.Need(dir + "field" + static_cast<char>('a' + t));
     for (int p = 0; p < lv->Get_Pass()->Count(); ++p)
         for (int s = 0; s < lv->Get_Pass()->Get_Item(p)->Count(); ++s) {
             IXMLSubLevelType* sl = lv->Get_Pass()->Get_Item(p)->Get_SubLevel(s);

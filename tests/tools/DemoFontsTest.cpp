@@ -2,12 +2,11 @@
 // strip and holds ink, and each font holds every character drawn with it.
 
 #include "tests/tools/DemoFolder.h"
+#include "tests/tools/DemoPictures.h"
 
 #include "engine/UGraphicsFile.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <cstring>
 #include <map>
@@ -25,24 +24,18 @@ struct Strip {
     uint8_t Alpha(int x, int y) const { return rgba[(static_cast<size_t>(y) * width + x) * 4 + 3]; }
 };
 
+// The strip as the game's loader gives it, its alpha from the loader's mask.
 Strip ReadPng(const std::string& path) {
-    std::string bytes = FileIO::ReadWholeFile(path);
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
+    const demotest::Picture pic = demotest::LoadPicture(path);
     Strip s;
-    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) {
-        ADD_FAILURE() << path << ": " << img.message;
-        return s;
-    }
+    EXPECT_EQ(pic.error, "") << path;
     // a real alpha channel: the font's glyph masks come from it
-    EXPECT_NE(img.format & PNG_FORMAT_FLAG_ALPHA, 0u) << path;
-    EXPECT_EQ(img.format & PNG_FORMAT_FLAG_COLORMAP, 0u) << path;
-    img.format = PNG_FORMAT_RGBA;
-    s.width = static_cast<int>(img.width);
-    s.height = static_cast<int>(img.height);
-    s.rgba.resize(PNG_IMAGE_SIZE(img));
-    EXPECT_TRUE(png_image_finish_read(&img, nullptr, s.rgba.data(), 0, nullptr)) << img.message;
+    EXPECT_EQ(pic.pngColourType, 6) << path;
+    EXPECT_TRUE(pic.alpha) << path;
+    EXPECT_EQ(pic.frames, 1) << path;
+    s.width = pic.width;
+    s.height = pic.height;
+    s.rgba = pic.rgba;
     return s;
 }
 

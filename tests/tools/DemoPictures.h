@@ -1,8 +1,13 @@
 #pragma once
 // Reading the picture files of the generated demo working folder as the game
-// sees them: the id and frame count from the file name, the size, the kind of
-// PNG, the GIF's images and offsets, and the pixels of PNG and JPEG files.
-// Files are decoded with libpng, giflib and libjpeg directly.
+// sees them: the id from the file name, and the frames, their size and their
+// pixels through the game's own image loader (UGraphicsFile). Only what the
+// loader hides is read from the file itself: the PNG colour type and tRNS
+// chunk, the file's own width (columns a strip drops), the GIF's images and
+// their offsets.
+
+#include "engine/UGraphicsFile.h"
+#include "platform/Error.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +26,6 @@
 // after <cstdio>: jpeglib.h needs FILE
 #include <gif_lib.h>
 #include <jpeglib.h>
-#include <png.h>
 
 namespace demotest {
 
@@ -31,27 +35,30 @@ struct Pixel {
 
 // One picture file of a folder.
 struct Picture {
-    std::string file; // file name in its folder
-    std::string ext;  // lower case: "png", "gif" or "jpg"
-    int width = 0;    // of the whole file (GIF: logical screen)
-    int height = 0;
-    int frames = 1;            // from the name, or the GIF's image count when it has several
-    bool alpha = false;        // PNG with an alpha channel
-    int pngColourType = -1;    // 2 RGB, 3 palette, 6 RGBA, ...
-    bool trns = false;         // PNG with a tRNS chunk
-    int gifImages = 0;         // images in a GIF
-    bool gifOffset = false;    // some image of the GIF is smaller than its screen or offset
-    std::vector<uint8_t> rgba; // decoded pixels (PNG and JPEG), the whole strip
-    std::string error;         // empty when it decoded
+    std::string file;       // file name in its folder
+    std::string ext;        // lower case: "png", "gif" or "jpg"
+    int width = 0;          // of the frames side by side, as loaded (frames x frame width)
+    int height = 0;         // of a frame
+    int frames = 1;         // as loaded: from the name, or one per image of an animated GIF
+    bool alpha = false;     // the loader gave masks (a PNG with transparency)
+    int fileWidth = 0;      // of the file itself (GIF: logical screen)
+    int pngColourType = -1; // 2 RGB, 3 palette, 6 RGBA, ...
+    bool trns = false;      // PNG with a tRNS chunk
+    int gifImages = 0;      // images in a GIF
+    bool gifOffset = false; // some image of the GIF is smaller than its screen or offset
+    // The loaded frames side by side: red, green, blue and the mask's grey
+    // (255 without a mask), width x height.
+    std::vector<uint8_t> rgba;
+    std::string error; // empty when it loaded
 
-    int FrameWidth() const { return gifImages > 1 ? width : width / std::max(1, frames); }
+    int FrameWidth() const { return width / std::max(1, frames); }
     int FrameHeight() const { return height; }
     const uint8_t* Bytes(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
     Pixel At(int x, int y) const {
         const uint8_t* p = Bytes(x, y);
         return {p[0], p[1], p[2], p[3]};
     }
-    // Pixel x, y of frame f (strips only).
+    // Pixel x, y of frame f.
     Pixel At(int f, int x, int y) const { return At(f * FrameWidth() + x, y); }
 };
 
@@ -68,20 +75,6 @@ inline std::string Two(int v) {
     return buf;
 }
 
-// The integer between the first and second dot of a file name, otherwise 1.
-inline int FrameCountOfName(const std::string& name) {
-    size_t p1 = name.find('.');
-    if (p1 == std::string::npos)
-        return 1;
-    size_t p2 = name.find('.', p1 + 1);
-    if (p2 == std::string::npos)
-        return 1;
-    std::string mid = name.substr(p1 + 1, p2 - p1 - 1);
-    if (mid.empty() || !std::all_of(mid.begin(), mid.end(), [](char c) { return std::isdigit(c) != 0; }))
-        return 1;
-    return std::stoi(mid);
-}
-
 namespace detail {
 
 inline std::string ReadAll(const std::filesystem::path& p) {
@@ -89,37 +82,26 @@ inline std::string ReadAll(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-inline void LoadPng(const std::filesystem::path& path, Picture& pic) {
+// The header facts of a PNG: width, colour type, and whether it has a tRNS chunk.
+inline void ReadPngHeader(const std::filesystem::path& path, Picture& pic) {
     std::string bytes = ReadAll(path);
     static const unsigned char sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (bytes.size() < 33 || std::memcmp(bytes.data(), sig, 8) != 0) {
         pic.error = "not a PNG";
         return;
     }
+    auto u32 = [&](size_t at) {
+        return (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
+               (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+               (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+               static_cast<unsigned char>(bytes[at + 3]);
+    };
+    pic.fileWidth = static_cast<int>(u32(16));
     pic.pngColourType = static_cast<unsigned char>(bytes[25]);
     for (size_t at = 8; at + 8 <= bytes.size();) {
-        uint32_t len = (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
-                       (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-                       (static_cast<unsigned char>(bytes[at + 2]) << 8) |
-                       static_cast<unsigned char>(bytes[at + 3]);
         if (bytes.compare(at + 4, 4, "tRNS") == 0)
             pic.trns = true;
-        at += 12 + static_cast<size_t>(len);
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) {
-        pic.error = img.message;
-        return;
-    }
-    pic.alpha = (img.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    img.format = PNG_FORMAT_RGBA;
-    pic.width = static_cast<int>(img.width);
-    pic.height = static_cast<int>(img.height);
-    pic.rgba.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, pic.rgba.data(), 0, nullptr)) {
-        pic.error = img.message;
-        png_image_free(&img);
+        at += 12 + static_cast<size_t>(u32(at));
     }
 }
 
@@ -132,51 +114,33 @@ inline void JpegExit(j_common_ptr c) {
     std::longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1);
 }
 
-// Kept free of objects with destructors, so the jump back is well defined.
-inline bool DecodeJpeg(const unsigned char* data, unsigned long size, int* w, int* h, uint8_t* out,
-                       size_t cap) {
+// The width in a JPEG header, or 0. Kept free of objects with destructors, so
+// the jump back is well defined.
+inline int JpegWidth(const unsigned char* data, unsigned long size) {
     jpeg_decompress_struct cinfo;
     JpegErr err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = JpegExit;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return 0;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, size);
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&cinfo);
-    *w = static_cast<int>(cinfo.output_width);
-    *h = static_cast<int>(cinfo.output_height);
-    if (out && static_cast<size_t>(*w) * *h * 4 <= cap) {
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = out + static_cast<size_t>(cinfo.output_scanline) * *w * 4;
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-    }
+    const int w = static_cast<int>(cinfo.image_width);
     jpeg_destroy_decompress(&cinfo);
-    return true;
+    return w;
 }
 
-inline void LoadJpeg(const std::filesystem::path& path, Picture& pic) {
+inline void ReadJpegHeader(const std::filesystem::path& path, Picture& pic) {
     std::string bytes = ReadAll(path);
-    auto data = reinterpret_cast<const unsigned char*>(bytes.data());
-    int w = 0, h = 0;
-    if (!DecodeJpeg(data, bytes.size(), &w, &h, nullptr, 0) || w <= 0 || h <= 0) {
+    pic.fileWidth = JpegWidth(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (pic.fileWidth <= 0)
         pic.error = "JPEG header";
-        return;
-    }
-    pic.rgba.resize(static_cast<size_t>(w) * h * 4);
-    if (!DecodeJpeg(data, bytes.size(), &w, &h, pic.rgba.data(), pic.rgba.size()))
-        pic.error = "JPEG data";
-    pic.width = w;
-    pic.height = h;
 }
 
-inline void LoadGif(const std::filesystem::path& path, Picture& pic) {
+inline void ReadGifImages(const std::filesystem::path& path, Picture& pic) {
     int err = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
     if (!gif) {
@@ -191,8 +155,7 @@ inline void LoadGif(const std::filesystem::path& path, Picture& pic) {
         pic.error = "DGifSlurp";
         return;
     }
-    pic.width = gif->SWidth;
-    pic.height = gif->SHeight;
+    pic.fileWidth = gif->SWidth;
     pic.gifImages = gif->ImageCount;
     for (int i = 0; i < gif->ImageCount; ++i) {
         const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
@@ -201,8 +164,45 @@ inline void LoadGif(const std::filesystem::path& path, Picture& pic) {
         if (d.Left != 0 || d.Top != 0 || d.Width != gif->SWidth || d.Height != gif->SHeight)
             pic.gifOffset = true;
     }
-    if (gif->ImageCount > 1)
-        pic.frames = gif->ImageCount;
+}
+
+// The frames through the game's loader (undithered), laid side by side.
+inline void LoadFrames(const std::filesystem::path& path, Picture& pic) {
+    std::unique_ptr<TGraphicsFile> file;
+    try {
+        file = UGraphicsFile::LoadGraphicsFile(path.string(), false);
+    } catch (const std::exception& e) {
+        pic.error = e.what();
+        return;
+    }
+    pic.frames = file->GetFrameCount();
+    if (pic.frames < 1) {
+        pic.error = "no frames";
+        return;
+    }
+    const int fw = file->GetImage(0)->Width();
+    pic.height = file->GetImage(0)->Height();
+    pic.width = fw * pic.frames;
+    pic.rgba.resize(static_cast<size_t>(pic.width) * pic.height * 4);
+    for (int f = 0; f < pic.frames; ++f) {
+        const TBitmap32& img = *file->GetImage(f);
+        const TBitmap32* mask = file->GetMask(f);
+        pic.alpha = pic.alpha || mask;
+        if (img.Width() != fw || img.Height() != pic.height ||
+            (mask && (mask->Width() != fw || mask->Height() != pic.height))) {
+            pic.error = "frames of different sizes";
+            return;
+        }
+        for (int y = 0; y < pic.height; ++y)
+            for (int x = 0; x < fw; ++x) {
+                const uint32_t c = img.At(x, y);
+                uint8_t* out = &pic.rgba[(static_cast<size_t>(y) * pic.width + f * fw + x) * 4];
+                out[0] = Red32(c);
+                out[1] = Green32(c);
+                out[2] = Blue32(c);
+                out[3] = mask ? Red32(mask->At(x, y)) : 255;
+            }
+    }
 }
 
 } // namespace detail
@@ -212,18 +212,25 @@ inline Picture LoadPicture(const std::filesystem::path& path) {
     Picture pic;
     pic.file = path.filename().string();
     pic.ext = Lower(pic.file.substr(pic.file.rfind('.') + 1));
-    pic.frames = FrameCountOfName(pic.file);
     if (!std::filesystem::is_regular_file(path))
         pic.error = "not a plain file";
     else if (pic.ext == "png")
-        detail::LoadPng(path, pic);
+        detail::ReadPngHeader(path, pic);
     else if (pic.ext == "jpg")
-        detail::LoadJpeg(path, pic);
+        detail::ReadJpegHeader(path, pic);
     else if (pic.ext == "gif")
-        detail::LoadGif(path, pic);
+        detail::ReadGifImages(path, pic);
     else
         pic.error = "not a picture the game loads";
+    if (pic.error.empty())
+        detail::LoadFrames(path, pic);
     return pic;
+}
+
+// A strip whose file width is not frames x frame width (an animated GIF
+// gives one frame per image and is no strip).
+inline bool DropsColumns(const Picture& p) {
+    return p.gifImages <= 1 && p.fileWidth != p.width;
 }
 
 // The path of a folder below graphics/ of the demo working folder.

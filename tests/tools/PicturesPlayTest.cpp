@@ -1,8 +1,8 @@
 // The play pictures of the demo working folder (elements, stuff, scores,
 // bricks, characters, levels/01..07): every id the game asks for exists
-// once, with the frame count and size the game needs, and every file decodes.
-// Files are decoded with libpng, giflib and libjpeg directly.
+// once, with the frame count and size the game needs, and every file loads.
 
+#include "tests/tools/DemoNeeds.h"
 #include "tests/tools/DemoPictures.h"
 #include "tools/demodata/DemoContent.h"
 
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ Scan ScanFolder(const std::string& folder) {
             s.faults.push_back(name + ": " + pic.error);
             continue;
         }
-        if (pic.gifImages <= 1 && pic.width % pic.frames != 0)
+        if (demotest::DropsColumns(pic))
             s.faults.push_back(name + ": width not a multiple of the frame count");
         if (pic.pngColourType == 3)
             s.faults.push_back(name + ": a palette PNG");
@@ -72,14 +73,6 @@ Scan ScanFolder(const std::string& folder) {
     return s;
 }
 
-// What the game needs of one id.
-struct Need {
-    std::string id;
-    int minFrames = 1;
-    int exactFrames = 0; // 0 = any count from minFrames
-    int w = 0, h = 0;    // exact frame size when not 0
-};
-
 class Folder {
 public:
     explicit Folder(std::string name) : name_(std::move(name)), scan_(ScanFolder(name_)) {
@@ -97,25 +90,18 @@ public:
             ADD_FAILURE() << "missing " << name_ << "/" << id;
         return p ? *p : none;
     }
-    void Check(const std::vector<Need>& needs) const {
-        for (const Need& n : needs) {
-            const Pic* p = Get(n.id);
-            if (!p) {
-                ADD_FAILURE() << "missing " << name_ << "/" << n.id;
-                continue;
-            }
-            SCOPED_TRACE(name_ + "/" + n.id);
-            if (n.exactFrames) {
-                EXPECT_EQ(p->frames, n.exactFrames);
-            }
-            EXPECT_GE(p->frames, n.minFrames);
-            if (n.w) {
-                EXPECT_EQ(p->FrameWidth(), n.w);
-            }
-            if (n.h) {
-                EXPECT_EQ(p->height, n.h);
-            }
-        }
+    // The shape of an id of this folder (folder/name) as the loader gives it.
+    std::optional<demotest::Shape> ShapeOf(const std::string& id) const {
+        if (!id.starts_with(name_ + "/"))
+            return std::nullopt;
+        const Pic* p = Get(id.substr(name_.size() + 1));
+        if (!p)
+            return std::nullopt;
+        return demotest::Shape{p->frames, p->FrameWidth(), p->height};
+    }
+    // Every id the game needs of this folder, with its frames and size.
+    void CheckNeeds() const {
+        demotest::CheckNeeds(demotest::NeedsOf(name_), [this](const std::string& id) { return ShapeOf(id); });
     }
     // An additive picture adds nothing where it is black: its corners are
     // black and no pixel is magenta.
@@ -143,32 +129,10 @@ private:
 
 TEST(PicturesPlay, ElementsHaveEveryMarbleSpecialAndBox) {
     Folder f("elements");
-    std::vector<Need> needs;
     std::vector<int> marbles(content::kMarblePictures.begin(), content::kMarblePictures.end());
     for (int help : {11, 12, 13}) // the help screen shows these three
         EXPECT_NE(std::find(marbles.begin(), marbles.end(), help), marbles.end());
-    for (int m : marbles) {
-        const std::string b = "marble" + Two(m);
-        needs.push_back({b, 1, 0, 50, 50});
-        needs.push_back({b + "sel", 8, 0, 50, 50});
-        needs.push_back({b + "kill", 1, 0, 50, 50});
-        needs.push_back({b + "symblink", 1, 0, 50, 50});
-    }
-    for (int s = 1; s <= 3; ++s) {
-        const std::string b = "bonus" + Two(s);
-        needs.push_back({b, 1, 0, 50, 50});
-        needs.push_back({b + "sel", 1, 0, 50, 50});
-        needs.push_back({b + "kill", 1, 0, 50, 50});
-        needs.push_back({"bonuslight" + Two(s)});
-    }
-    for (int k = 1; k <= 2; ++k) {
-        const std::string b = "box" + Two(k);
-        needs.push_back({b, 1, 0, 50, 50});
-        needs.push_back({b + "light"});
-        needs.push_back({b + "dropped", 1, 0, 50, 50});
-        needs.push_back({b + "rotate", 3});
-    }
-    f.Check(needs);
+    f.CheckNeeds();
     for (int m : marbles)
         f.ExpectAdditive("marble" + Two(m) + "symblink");
     for (int s = 1; s <= 3; ++s)
@@ -191,15 +155,7 @@ TEST(PicturesPlay, ElementsHaveEveryMarbleSpecialAndBox) {
 
 TEST(PicturesPlay, StuffFitsTheGameScreen) {
     Folder f("stuff");
-    std::vector<Need> needs = {{"fireball01"},     {"fireball02"},     {"dust"},           {"meblink01"},
-                               {"meblink02"},      {"parch", 1, 1},    {"percents", 8, 8}, {"gameover"},
-                               {"score", 1, 1},    {"level", 1, 1},    {"bubble01", 1, 1}, {"bubble02", 1, 1},
-                               {"bubble03", 1, 1}, {"crampon1", 1, 1}, {"crampon2", 1, 1}, {"msgrollani", 2}};
-    for (int l = 1; l <= content::kMaxLifeCount; ++l)
-        needs.push_back({"life" + Two(l), 5});
-    for (const char* m : {"msgextra", "msghurry", "msgmoves", "msgtime", "msgworkers", "msgsecret"})
-        needs.push_back({m});
-    f.Check(needs);
+    f.CheckNeeds();
     f.ExpectAdditive("meblink01");
     f.ExpectAdditive("meblink02");
     const Pic& parch = f.Must("parch");
@@ -228,81 +184,21 @@ TEST(PicturesPlay, StuffFitsTheGameScreen) {
 
 TEST(PicturesPlay, ScoresHaveEveryAwardedValue) {
     Folder f("scores");
-    auto id = [](int v) { return v < 100 ? "0" + Two(v) : Two(v); };
-    EXPECT_EQ(id(0), "000");
-    EXPECT_EQ(id(5), "005");
-    EXPECT_EQ(id(150), "150");
-    EXPECT_EQ(id(1500), "1500");
-    std::vector<Need> needs;
-    for (int v : content::kPointsForCombination)
-        if (v > 0)
-            needs.push_back({id(v)});
-    for (int v : content::kPointsForSpecial)
-        needs.push_back({id(v)});
-    needs.push_back({id(content::kPointsForWorker)});
-    f.Check(needs);
+    EXPECT_EQ(demotest::needs::ScoreId(0), "scores/000");
+    EXPECT_EQ(demotest::needs::ScoreId(5), "scores/005");
+    EXPECT_EQ(demotest::needs::ScoreId(150), "scores/150");
+    EXPECT_EQ(demotest::needs::ScoreId(1500), "scores/1500");
+    f.CheckNeeds();
 }
 
 TEST(PicturesPlay, BricksHaveEveryKind) {
     Folder f("bricks");
-    std::vector<Need> needs;
-    for (int k = 1; k <= 4; ++k) {
-        needs.push_back({"brickroll" + Two(k), 8});
-        needs.push_back({"brickfall" + Two(k)});
-        needs.push_back({"brickcrack" + Two(k)});
-    }
-    f.Check(needs);
+    f.CheckNeeds();
 }
 
 TEST(PicturesPlay, CharactersHaveTheirFrameCounts) {
     Folder f("characters");
-    std::vector<Need> needs = {{"shadow"},
-                               {"shadowsmall"},
-                               {"workerwalk", 16, 16},
-                               {"workerturn"},
-                               {"workerwalkwithfood", 16, 16},
-                               {"workerturnwithfood"},
-                               {"workertravmate"},
-                               {"workerbasta01"},
-                               {"workerbasta02"},
-                               {"workertakefood"},
-                               {"workereat"},
-                               {"workerout01", 16, 16},
-                               {"workerout02", 17, 17},
-                               {"workerhappy01", 4},
-                               {"workerhappy02", 4},
-                               {"workerhappy03", 6},
-                               {"workerhappy04", 16},
-                               {"workerhappy05", 16},
-                               {"workerhappy06", 12},
-                               {"workerrunmad", 17, 17},
-                               {"girlwalk", 16, 16},
-                               {"girlturn"},
-                               {"girlcharm"},
-                               {"hawkerwalk"},
-                               {"hawkercallfeeder"},
-                               {"hawkerstand"},
-                               {"medicrun", 16, 16},
-                               {"mediccarrying", 16, 16},
-                               {"medicpickingup"},
-                               {"stone01", 18},
-                               {"stone02", 18},
-                               {"servicewalk", 16, 16},
-                               {"serviceturn"},
-                               {"servicepush", 20},
-                               {"servicepraying"}};
-    for (int k = 1; k <= 4; ++k) {
-        needs.push_back({"workercarry" + Two(k), 16, 16});
-        needs.push_back({"worker" + Two(k)});
-        needs.push_back({"service" + Two(k)});
-    }
-    for (int k = 1; k <= 5; ++k) {
-        needs.push_back({"prorab" + Two(k)});
-        needs.push_back({"master" + Two(k)});
-    }
-    for (int k = 1; k <= 6; ++k)
-        needs.push_back({"small" + Two(k)});
-    f.Check(needs);
+    f.CheckNeeds();
     // two medics in one picture, 27 px either side of its centre
     EXPECT_GE(f.Must("medicrun").FrameWidth(), 80);
     EXPECT_GE(f.Must("mediccarrying").FrameWidth(), 80);
@@ -336,31 +232,10 @@ TEST_P(PicturesPlayLevel, HasEveryPictureOfItsSite) {
     const int level = GetParam();
     const content::Level& site = content::kLevels[static_cast<size_t>(level - 1)];
     Folder f("levels/" + Two(level));
-    std::vector<Need> needs = {{"back", 1, 1, 800, 600},
-                               {"cabin", 1, 1},
-                               {"parch", 8, 8},
-                               {"timeline", 1, 1},
-                               {"tolvane", 25, 25, site.monumentW, site.monumentH}};
     ASSERT_GE(site.maxTile, 1);
-    for (int t = 0; t <= site.maxTile; ++t)
-        needs.push_back({std::string("field") + static_cast<char>('a' + t), 1, 1});
-    for (int a = 0; a < site.animationCount; ++a) {
-        const auto& b = site.animations[static_cast<size_t>(a)];
-        needs.push_back({std::string(b.src), 1, b.frames, b.w, b.h});
-    }
-    f.Check(needs);
+    f.CheckNeeds();
     EXPECT_EQ(f.Get(std::string("field") + static_cast<char>('a' + site.maxTile + 1)), nullptr)
         << "a tile letter above the site's highest";
-    for (int t = 0; t <= site.maxTile; ++t) {
-        const Pic& p = f.Must(std::string("field") + static_cast<char>('a' + t));
-        EXPECT_GE(p.FrameWidth(), 500);
-        EXPECT_GE(p.height, 500);
-    }
-    const Pic& parch = f.Must("parch");
-    EXPECT_EQ(parch.FrameWidth(), content::kShutterW);
-    EXPECT_EQ(parch.height, content::kShutterH);
-    EXPECT_GE(f.Must("timeline").FrameWidth(), 48);
-    EXPECT_GE(f.Must("timeline").height, 397);
     // the monument stands left of the board, the cabin at the site's left edge
     EXPECT_LE(site.constructionX + site.monumentW, 220);
     EXPECT_LE(site.constructionY + site.monumentH, 600);

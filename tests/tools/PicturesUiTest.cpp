@@ -1,7 +1,8 @@
 // The pictures of the loading folder and the menu folders of the demo
 // working folder: every id the screens and dialogs ask for exists with its
-// frame count and the size its placement needs, and every file decodes.
+// frame count and the size its placement needs, and every file loads.
 
+#include "tests/tools/DemoNeeds.h"
 #include "tests/tools/DemoPictures.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using demotest::FrameCountOfName;
 using demotest::Picture;
 
 // Every picture of the folders below, decoded once.
@@ -59,28 +60,15 @@ protected:
         auto it = pictures->find(id);
         return it == pictures->end() ? nullptr : &it->second;
     }
-    // The frame size of a button image set: four one-frame files base01..04 of
-    // one size, or a 4-frame strip base.
+    // The shape of an id as the loader gives it.
+    static std::optional<demotest::Shape> ShapeOf(const std::string& id) {
+        const Picture* p = Find(id);
+        if (!p)
+            return std::nullopt;
+        return demotest::Shape{p->frames, p->FrameWidth(), p->height};
+    }
     static std::pair<int, int> ButtonSetSize(const std::string& base) {
-        if (const Picture* first = Find(base + "01")) {
-            for (int s = 2; s <= 4; ++s) {
-                const Picture* p = Find(base + "0" + std::to_string(s));
-                EXPECT_NE(p, nullptr) << base << " state " << s;
-                if (p) {
-                    EXPECT_TRUE(p->frames == 1 && p->width == first->width && p->height == first->height)
-                        << base;
-                }
-            }
-            EXPECT_EQ(first->frames, 1) << base;
-            EXPECT_EQ(Find(base), nullptr) << base << " is both a set of files and a picture";
-            return {first->width, first->height};
-        }
-        const Picture* strip = Find(base);
-        EXPECT_NE(strip, nullptr) << "button set " << base;
-        if (!strip)
-            return {0, 0};
-        EXPECT_EQ(strip->frames, 4) << base;
-        return {strip->FrameWidth(), strip->height};
+        return demotest::ButtonSetSize(base, ShapeOf);
     }
 };
 
@@ -93,9 +81,7 @@ TEST_F(PicturesUiTest, EveryFileDecodesAsTheGameReadsIt) {
         EXPECT_EQ(p.error, "") << id << " (" << p.file << ")";
         EXPECT_GT(p.width, 0) << id;
         EXPECT_GE(p.frames, 1) << id;
-        if (p.ext != "gif" || FrameCountOfName(p.file) == p.frames) { // a strip, not an animated GIF
-            EXPECT_EQ(p.width % p.frames, 0) << id << ": width is not frames x frame width";
-        }
+        EXPECT_FALSE(demotest::DropsColumns(p)) << id << ": width is not frames x frame width";
         if (p.ext == "png") {
             // 24-bit RGB or 32-bit RGBA, never a palette or a single transparent colour
             EXPECT_TRUE(p.pngColourType == 2 || p.pngColourType == 6)
@@ -161,150 +147,18 @@ TEST_F(PicturesUiTest, FormatsCoverEveryDecoderPath) {
     EXPECT_EQ(animatedGifWithOffsets, 13);
 }
 
-// Every id with its frame count and size limits (0 = no limit).
-struct Want {
-    std::string id;
-    int minFrames, maxFrames;
-    int minW, maxW, minH, maxH; // of one frame
-};
-
 TEST_F(PicturesUiTest, EveryIdHasItsFramesAndSize) {
-    std::vector<Want> wants = {
-        {"loading/splashscreen", 1, 1, 1, 800, 1, 600},
-        {"loading/loadingscreen", 1, 1, 800, 800, 600, 600},
-        {"loading/logos", 1, 1, 1, 800, 1, 600},
-        {"loading/loadingbar", 1, 1, 359, 0, 46, 0},
-        {"loading/loading", 1, 1, 1, 359, 1, 46},
-        {"loading/arrow", 1, 1, 1, 64, 1, 64},
-        {"ui/rollmenu/menu01", 1, 1, 1, 219, 1, 0},
-        {"ui/rollmenu/menuani", 5, 0, 1, 0, 153 - 47 + 1, 0},
-        {"ui/confirm/confirm", 1, 1, 1, 0, 1, 0},
-        {"ui/confirm/exit", 1, 1, 175, 0, 35, 0},
-        {"ui/confirm/delplayer", 1, 1, 1, 0, 1, 0},
-        {"ui/mapscreen/mapscreen", 1, 1, 800, 800, 600, 600},
-        {"ui/mapscreen/selection", 1, 0, 1, 0, 1, 0},
-        {"ui/mapscreen/completed", 1, 1, 1, 0, 1, 0},
-        {"ui/mapscreen/locked", 1, 1, 1, 0, 1, 0},
-        {"ui/mapscreen/nfoscroll", 14, 14, 1, 0, 1, 0},
-        {"ui/mapscreen/percentssm", 8, 8, 1, 0, 1, 0},
-        {"ui/mapscreen/trophyring", 1, 1, 1, 0, 1, 0},
-        {"ui/mapscreen/trophyribbon", 3, 3, 1, 0, 1, 0},
-        {"ui/mapscreen/trophyblink", 10, 0, 1, 0, 1, 0},
-        {"ui/mapscreen/timeline", 1, 1, 1, 0, 1, 0},
-        {"ui/mapscreen/constrtime", 1, 1, 1, 0, 1, 0},
-        {"ui/mapscreen/timelineindicator", 1, 1, 1, 0, 1, 0},
-        {"ui/mapscreen/path01", 1, 1, 185, 0, 92, 0},
-        {"ui/mapscreen/path02", 1, 1, 256, 0, 139, 0},
-        {"ui/mapscreen/path03", 1, 1, 65, 0, 12, 0},
-        {"ui/mapscreen/path04", 1, 1, 70, 0, 22, 0},
-        {"ui/mapscreen/path05", 1, 1, 11, 0, 25, 0},
-        {"ui/mapscreen/path06", 1, 1, 38, 0, 91, 0},
-        {"ui/mapscreen/arrow", 72, 72, 1, 0, 1, 0},
-        {"ui/options/options", 1, 1, 1, 0, 1, 0},
-        {"ui/options/music", 1, 1, 1, 0, 1, 0},
-        {"ui/options/sound", 1, 1, 1, 0, 1, 0},
-        {"ui/mainmenu/mainmenu", 1, 1, 800, 800, 600, 600},
-        {"ui/mainmenu/lighbig", 1, 0, 1, 0, 1, 0},
-        {"ui/mainmenu/btn01def", 1, 0, 1, 0, 1, 0},
-        {"ui/mainmenu/btn01on", 1, 0, 1, 0, 1, 0},
-        {"ui/mainmenu/btn01press", 1, 0, 1, 0, 1, 0},
-        {"ui/newplayer/newplayer", 1, 1, 1, 0, 1, 0},
-        {"ui/playas/playas", 1, 1, 1, 0, 1, 0},
-        {"ui/playas/statparch", 1, 1, 1, 0, 1, 0},
-        {"ui/credits/credits", 1, 1, 1, 0, 1, 0},
-        {"ui/credits/credits_1", 1, 1, 800, 800, 147, 147},
-        {"ui/credits/credits_2", 1, 1, 800, 800, 367, 367},
-        {"ui/credits/credits_3", 1, 1, 800, 800, 86, 86},
-        {"ui/credits/vesmarklogo", 1, 0, 1, 800, 1, 0},
-        {"ui/help/help", 1, 1, 800, 800, 600, 600},
-        {"ui/help/bg1", 1, 1, 150, 0, 100, 0},
-        {"ui/help/bg2", 1, 1, 150, 0, 100, 0},
-        {"ui/help/bg3", 1, 1, 250, 0, 50, 0},
-        {"ui/help/shutter1", 1, 1, 1, 0, 1, 0},
-        {"ui/tips/bg02", 1, 1, 1, 800, 1, 600},
-        {"ui/tips/arrow1", 1, 0, 1, 0, 1, 0},
-        {"ui/tips/arrow2", 1, 0, 1, 0, 1, 0},
-        {"ui/tips/arrow3", 1, 0, 1, 0, 1, 0},
-        {"ui/tips/btntipsoff", 4, 4, 1, 0, 1, 0},
-        {"ui/highscores/highscores", 1, 1, 800, 800, 600, 600},
-        {"ui/highscores/medals", 1, 0, 132, 0, 75, 0},
-        {"ui/highscores/parchrank", 1, 1, 1, 600, 1, 0},
-        {"ui/congrats/welcome", 1, 1, 1, 0, 1, 0},
-        {"ui/congrats/welcometxt", 1, 1, 1, 0, 1, 0},
-        {"ui/congrats/welldone", 1, 1, 1, 0, 1, 0},
-        {"ui/congrats/congrats01", 1, 1, 400, 0, 251, 0},
-    };
-    char id[64];
-    for (int i = 1; i <= 5; ++i) {
-        std::snprintf(id, sizeof id, "ui/rollmenu/btmenu%02d", i - 1);
-        wants.push_back({id, 4, 4, 1, 219 - 33, 1, 24});
-    }
-    for (int i = 2; i <= 7; ++i) {
-        std::snprintf(id, sizeof id, "ui/mainmenu/btn%02d", i);
-        wants.push_back({id, 4, 4, 1, 201, 1, 53});
-    }
-    for (const char* h : {"hint01", "hint02a", "hint02b", "hint03", "hint04", "hint05", "hint06", "hint07"})
-        wants.push_back({std::string("ui/mainmenu/") + h, 1, 1, 1, 0, 1, 0});
-    for (int i = 1; i <= 8; ++i) {
-        std::snprintf(id, sizeof id, "ui/playas/select%02d", i);
-        wants.push_back({id, 1, 1, 298, 298, 1, 25});
-    }
-    for (int i = 1; i <= 10; ++i) {
-        std::snprintf(id, sizeof id, "ui/tips/tip%02d", i);
-        wants.push_back({id, 1, 1, 1, 0, 1, 203 - 41});
-    }
-    for (int i = 1; i <= 7; ++i) {
-        for (const char* p : {"legendpic", "title", "legendtxt", "timelinefill", "rank", "ranktxt"}) {
-            std::string folder = std::string(p).starts_with("rank") ? "ui/highscores/" : "ui/mapscreen/";
-            std::snprintf(id, sizeof id, "%s%s%02d", folder.c_str(), p, i);
-            bool fill = std::string(p) == "timelinefill";
-            wants.push_back({id, 1, 1, 1, 0, fill ? 527 : 1, 0});
-        }
-        std::snprintf(id, sizeof id, "ui/mapscreen/trophy%02d", i);
-        wants.push_back({id, 1, 1, 185, 185, 185, 185});
-        std::snprintf(id, sizeof id, "ui/mapscreen/smalltrophy%02d", i);
-        wants.push_back({id, 1, 1, 54, 54, 54, 54});
-        for (int d = 1; d <= 2; ++d) {
-            std::snprintf(id, sizeof id, "ui/mapscreen/nfoscrollpic%d%d", i, d);
-            wants.push_back({id, 1, 1, 1, 0, 1, 0});
-        }
-    }
-    for (int r = 1; r <= 3; ++r) {
-        std::snprintf(id, sizeof id, "ui/mapscreen/mark%02d", r);
-        wants.push_back({id, 1, 1, 1, 0, 1, 0});
-    }
-    for (const Want& w : wants) {
-        const Picture* p = Find(w.id);
-        if (!p) {
-            ADD_FAILURE() << "missing " << w.id;
-            continue;
-        }
-        EXPECT_GE(p->frames, w.minFrames) << w.id;
-        if (w.maxFrames) {
-            EXPECT_LE(p->frames, w.maxFrames) << w.id;
-        }
-        int fw = p->FrameWidth(), fh = p->height;
-        EXPECT_GE(fw, w.minW) << w.id;
-        EXPECT_GE(fh, w.minH) << w.id;
-        if (w.maxW) {
-            EXPECT_LE(fw, w.maxW) << w.id;
-        }
-        if (w.maxH) {
-            EXPECT_LE(fh, w.maxH) << w.id;
-        }
-    }
+    for (const char* folder : kFolders)
+        demotest::CheckNeeds(demotest::NeedsOf(folder), ShapeOf);
 }
 
 TEST_F(PicturesUiTest, ButtonSetsFitTheirPlaces) {
-    for (const char* base :
-         {"loading/click", "ui/confirm/btyes", "ui/confirm/btno", "ui/mapscreen/btplay",
-          "ui/mapscreen/btexit", "ui/options/btok", "ui/options/btcancel", "ui/options/btcredits",
-          "ui/options/green", "ui/options/red", "ui/playas/btrename", "ui/playas/btdelete",
-          "ui/credits/btmmenu", "ui/help/btdone", "ui/tips/btnclose"}) {
-        auto [w, h] = ButtonSetSize(base);
-        EXPECT_GT(w, 0) << base;
-        EXPECT_GT(h, 0) << base;
-    }
+    for (const char* folder : kFolders)
+        for (const std::string& base : demotest::ButtonSetsOf(folder)) {
+            auto [w, h] = ButtonSetSize(base);
+            EXPECT_GT(w, 0) << base;
+            EXPECT_GT(h, 0) << base;
+        }
     // the click button covers the loading bar
     EXPECT_EQ(ButtonSetSize("loading/click"), std::make_pair(359, 46));
     // yes and no side by side inside the dialog at (250, 150)

@@ -4,6 +4,7 @@
 // the same on every machine.
 
 #include "platform/SoftDevice.h"
+#include "tests/platform/PixelDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +31,8 @@ uint64_t Checksum(const uint32_t* px, size_t n) {
 class SoftDeviceFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SoftAdapter::SetSettings(SoftAdapter::Settings{});
-        adapter = SoftAdapter::Create();
-        ASSERT_TRUE(adapter);
-        PresentParams pp{};
-        pp.BackBufferWidth = W;
-        pp.BackBufferHeight = H;
-        pp.BackBufferFormat = PixelFormat::X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.Windowed = true;
-        ASSERT_EQ(adapter->CreateDevice(nullptr, 0, pp, dev), SoftResult::Ok);
-        dev->SetViewport(Viewport{0, 0, W, H, 0, 0});
-        Matrix4 p;
-        p.M[0][0] = 2.0f / W;
-        p.M[1][1] = -2.0f / H;
-        p.M[2][2] = 1;
-        p.M[3][0] = -1;
-        p.M[3][1] = 1;
-        p.M[3][3] = 1;
-        dev->SetTransform(TransformKind::Projection, p);
+        dev = MakePixelDevice(W, H);
+        ASSERT_TRUE(dev);
         ASSERT_EQ(dev->BeginScene(), SoftResult::Ok);
     }
 
@@ -225,7 +209,6 @@ protected:
         return Checksum(dev->BackBuffer(), static_cast<size_t>(W) * H);
     }
 
-    std::unique_ptr<SoftAdapter> adapter;
     std::unique_ptr<SoftDevice> dev;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/SoftDevice.h"
+#include "tests/platform/PixelDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +15,12 @@ constexpr int H = 600;
 class SoftDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SoftAdapter::SetSettings(SoftAdapter::Settings{});
-        adapter = SoftAdapter::Create();
-        ASSERT_TRUE(adapter);
-        PresentParams pp{};
-        pp.BackBufferWidth = W;
-        pp.BackBufferHeight = H;
-        pp.BackBufferFormat = PixelFormat::X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.Swap = SwapEffect::Copy;
-        pp.Windowed = true;
-        ASSERT_EQ(adapter->CreateDevice(nullptr, 0, pp, dev), SoftResult::Ok);
-        SetPixelProjection();
+        dev = MakePixelDevice(W, H);
+        ASSERT_TRUE(dev);
         ASSERT_EQ(dev->BeginScene(), SoftResult::Ok);
         dev->SetRenderState(RenderState::CullMode, CullMode::None);
         dev->SetRenderState(RenderState::Lighting, 0u);
         dev->SetRenderState(RenderState::ShadeMode, ShadeMode::Flat);
-    }
-
-    void SetPixelProjection() {
-        dev->SetViewport(Viewport{0, 0, W, H, 0, 0});
-        Matrix4 p;
-        p.M[0][0] = 2.0f / W;
-        p.M[1][1] = -2.0f / H;
-        p.M[2][2] = 1;
-        p.M[3][0] = -1;
-        p.M[3][1] = 1;
-        p.M[3][3] = 1;
-        dev->SetTransform(TransformKind::Projection, p);
     }
 
     void Fill(uint32_t rgb) { std::fill_n(dev->BackBuffer(), W * H, rgb); }
@@ -109,7 +88,6 @@ protected:
         return t;
     }
 
-    std::unique_ptr<SoftAdapter> adapter;
     std::unique_ptr<SoftDevice> dev;
 };
 

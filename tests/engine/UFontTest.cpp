@@ -147,7 +147,7 @@ TEST(Font, AMissingGlyphFailsWithTheFontAndTheCodeAfterDrawingTheGlyphsBeforeIt)
     EXPECT_EQ(ErrorText([&] { font.FindGlyph('a', g); }), "FindGlyph failed (Font: test, Code: 97)");
 }
 
-TEST(Font, ReadsItsDescriptionAtEveryConstructionAndFailsAsItsPartsDo) {
+TEST(Font, ReadsItsDescriptionAtEveryConstructionAndFailsAsThePoolAndTheFileSystemDo) {
     FontFolder f;
     f.Folder.Write(Des, "4 65");
     EXPECT_EQ(TFont("test").Glyphs, (std::vector<TGlyph>{{65, 0, 4}}));

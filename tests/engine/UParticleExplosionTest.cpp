@@ -246,7 +246,7 @@ TEST(ParticleAnimationBurst, BurstsTheFrameOfTheCurrentKeyAtItsPositionLessTheAn
     EXPECT_TRUE(idle.Finished);
 }
 
-TEST(ParticleDraw, ALiveParticleIsDrawnAndAFailedDrawIsAnAssertionOfTheModule) {
+TEST(ParticleDraw, AFailedDrawIsAnAssertionOfTheModule) {
     Burst b;
     TParticleExplosion e;
     e.Firework(0xFFFFFFFF, 100, 100);
@@ -438,6 +438,12 @@ TEST(ParticleDraw, PointsCoverTwoByTwoPixelsInParticleOrder) {
     EXPECT_EQ(TParticleExplosion::FloatBits(2.0f), 0x40000000u);
     EXPECT_EQ(dev.GetRenderState(RenderState::AlphaBlendEnable), 1u);
     EXPECT_EQ(dev.GetRenderState(RenderState::AlphaTestEnable), 0u);
+    EXPECT_EQ(dev.GetRenderState(RenderState::SrcBlend), static_cast<uint32_t>(BlendFactor::SrcAlpha));
+    EXPECT_EQ(dev.GetRenderState(RenderState::DestBlend), static_cast<uint32_t>(BlendFactor::InvSrcAlpha));
+    EXPECT_EQ(dev.GetRenderState(RenderState::CullMode), static_cast<uint32_t>(CullMode::None));
+    EXPECT_EQ(dev.GetRenderState(RenderState::ZEnable), 0u);
+    EXPECT_EQ(dev.GetRenderState(RenderState::ShadeMode), static_cast<uint32_t>(ShadeMode::Flat));
+    EXPECT_EQ(dev.GetRenderState(RenderState::Lighting), 0u);
 }
 
 TEST(ParticleDraw, AFadingFireworkPointBlendsOverTheBackground) {
@@ -463,9 +469,11 @@ TEST(ParticleDraw, AFadingFireworkPointBlendsOverTheBackground) {
     for (int i = 1; i < 4; ++i)
         e.Draw();
     EXPECT_EQ(e.Particles[0].Frame, 3);
-    b.Device.Dev().Clear(ClearTarget, 0, 1.0f, 0);
-    e.Draw(); // step 4: alpha 100 over black
-    EXPECT_NEAR(static_cast<double>(WindowlessDevice::Pixel(50, 60) & 0xFF), 100, 1);
+    b.Device.Dev().Clear(ClearTarget, 0x000000C8, 1.0f, 0);
+    e.Draw(); // step 4: alpha 100 over blue 200: the white point and what lies behind it mix
+    const uint32_t p = WindowlessDevice::Pixel(50, 60);
+    EXPECT_NEAR(static_cast<double>((p >> 16) & 0xFF), 100, 1);                     // white only
+    EXPECT_NEAR(static_cast<double>(p & 0xFF), 100 + 200 * (255 - 100) / 255.0, 1); // white + blue behind
 }
 
 } // namespace

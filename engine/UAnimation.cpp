@@ -162,12 +162,18 @@ void TAnimation::Draw() {
         double px = 0;
         double py = 0;
         if (Parent) {
+            const std::shared_ptr<bool> parentAlive = Parent->Alive;
             const TKey& p = Parent->GetCurrent();
-            px = p.X - p.AnchorX();
-            py = p.Y - p.AnchorY();
-            // The parent's OnFinished may have destroyed this animation.
+            // The parent's OnFinished may have destroyed this animation, or
+            // the parent itself (which then stops being the parent).
             if (!*alive)
                 return;
+            if (*parentAlive) {
+                px = p.X - p.AnchorX();
+                py = p.Y - p.AnchorY();
+            } else {
+                Parent = nullptr;
+            }
         }
         const double dx = std::nearbyint(c.X - c.AnchorX() * c.Scale + px);
         const double dy = std::nearbyint(c.Y - c.AnchorY() * c.Scale + py);

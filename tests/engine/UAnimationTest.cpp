@@ -874,4 +874,19 @@ TEST_F(AnimationDrawing, AParentAddsItsAnchoredPositionOnly) {
     EXPECT_EQ(Drawn(), (TRect{90, 51, 94, 54}));
 }
 
+TEST_F(AnimationDrawing, AParentFreedByItsOwnOnFinishedStopsBeingTheParent) {
+    auto* parent = new TAnimation();
+    parent->LastKey()->X = 100;
+    parent->OnFinished = [](TAnimation* a) { delete a; };
+    TAnimation child;
+    child.Parent = parent;
+    TKey* c = child.LastKey();
+    c->SetSprite("t/box");
+    c->X = 5;
+    c->Y = 6;
+    child.Draw(); // the parent is found finished and frees itself meanwhile
+    EXPECT_EQ(child.Parent, nullptr);
+    EXPECT_EQ(Drawn(), (TRect{5, 6, 9, 9}));
+}
+
 } // namespace

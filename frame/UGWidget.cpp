@@ -249,7 +249,9 @@ bool TGWidget::Fire(const TWidgetEvent& Event) {
         return true;
     }
     TGuard guard(this);
-    Event(this);
+    // A copy, so that a handler may free the widget and its event with it.
+    const TWidgetEvent event = Event;
+    event(this);
     return guard.Alive();
 }
 

@@ -275,3 +275,8 @@ void TTipQueue::Reset() {
     CloseAll();
     Shown = 0;
 }
+
+void TTipQueue::CopyStateTo(TTipQueue& Dest) const {
+    Dest.Shown = Shown;
+    Dest.Disabled = Disabled;
+}

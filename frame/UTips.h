@@ -90,6 +90,9 @@ public:
     // Tips on, every tip closed, the shown numbers forgotten.
     void Reset();
     bool WasShown(int TipNo) const;
+    // Dest takes this queue's shown numbers and its off switch (a profile
+    // moved to another slot keeps its own tips state).
+    void CopyStateTo(TTipQueue& Dest) const;
 
 private:
     // Drops the tips whose widget has been freed.

@@ -27,7 +27,8 @@ void PlaySoundNow(const std::string& Id) {
 
 } // namespace
 
-void TWidgetMessage::Make(TWidgetMessage& Rec, uint16_t Msg, std::optional<int32_t> Data, int32_t X, int32_t Y) {
+void TWidgetMessage::Make(TWidgetMessage& Rec, uint16_t Msg, std::optional<int32_t> Data, int32_t X,
+                          int32_t Y) {
     Rec.Msg = Msg;
     Rec.Data = Data;
     Rec.X = X;

@@ -69,7 +69,8 @@ public:
     void ShowTipOnce(int TipNo, uint8_t Flags, double X, double Y, double ArrowX, double ArrowY,
                      double ArrowDistance);
     // A new tip, shown at once when it is the only one, else waiting hidden.
-    void ShowTip(int TipNo, uint8_t Flags, double X, double Y, double ArrowX, double ArrowY, double ArrowDistance);
+    void ShowTip(int TipNo, uint8_t Flags, double X, double Y, double ArrowX, double ArrowY,
+                 double ArrowDistance);
     void ShowFirst();
     void HideFirst();
     // The first tip's close event: hides it, drops it from the queue (it

@@ -5,9 +5,9 @@
 // the sizes the widget tests use ("fix/w<width>x<height>"); the mouse
 // capture is released and the frame delta restored at the end.
 
+#include "tests/TestSupport.h"
 #include "tests/engine/DrawFixtures.h"
 #include "tests/engine/ImageWriters.h"
-#include "tests/TestSupport.h"
 
 #include "engine/UConfig.h"
 #include "engine/USpritePool.h"
@@ -47,9 +47,11 @@ struct DemoScreen {
             TempDir scratch;
             std::filesystem::current_path(scratch.path);
             std::filesystem::create_directories("graphics/fix");
-            for (auto [w, h] : std::vector<std::pair<int, int>>{{40, 20}, {100, 100}, {200, 200}, {10, 10}, {20, 20}, {50, 20}})
-                ImageWriters::WritePngRGBA("graphics/fix/w" + std::to_string(w) + "x" + std::to_string(h) + ".png", w,
-                                           h, std::vector<uint32_t>(static_cast<size_t>(w * h), 0xFF808080u));
+            for (auto [w, h] : std::vector<std::pair<int, int>>{
+                     {40, 20}, {100, 100}, {200, 200}, {10, 10}, {20, 20}, {50, 20}})
+                ImageWriters::WritePngRGBA(
+                    "graphics/fix/w" + std::to_string(w) + "x" + std::to_string(h) + ".png", w, h,
+                    std::vector<uint32_t>(static_cast<size_t>(w * h), 0xFF808080u));
             Pool->ProcessFolder("fix", "base", false);
             std::filesystem::current_path(old);
         } catch (...) {

@@ -65,12 +65,12 @@ TEST(WidgetHitTest, EdgesAreStrictWithAnchorAndParentOffset) {
         int x, y;
         bool widgetHits, buttonHits;
     } cases[] = {
-        {false, 80, 45, false, false},   {false, 81, 45, true, false},   {false, 119, 45, true, false},
-        {false, 120, 45, false, false},  {false, 100, 40, false, false}, {false, 100, 41, true, false},
-        {false, 101, 59, true, true},    {false, 101, 60, false, true},  {false, 101, 51, true, true},
-        {false, 139, 69, false, true},   {false, 140, 60, false, false}, {false, 100, 70, false, false},
-        {true, 90, 50, false, false},    {true, 91, 50, true, false},    {true, 129, 64, true, true},
-        {true, 130, 55, false, true},    {true, 100, 45, false, false},  {true, 100, 46, true, false},
+        {false, 80, 45, false, false},  {false, 81, 45, true, false},   {false, 119, 45, true, false},
+        {false, 120, 45, false, false}, {false, 100, 40, false, false}, {false, 100, 41, true, false},
+        {false, 101, 59, true, true},   {false, 101, 60, false, true},  {false, 101, 51, true, true},
+        {false, 139, 69, false, true},  {false, 140, 60, false, false}, {false, 100, 70, false, false},
+        {true, 90, 50, false, false},   {true, 91, 50, true, false},    {true, 129, 64, true, true},
+        {true, 130, 55, false, true},   {true, 100, 45, false, false},  {true, 100, 46, true, false},
     };
     for (const Case& c : cases) {
         auto w = Box(100, 50, 40, 20);
@@ -104,7 +104,8 @@ TEST(WidgetDispatch, LaterAndDeeperWidgetsTakeThePressFirst) {
     for (const Case& c : cases) {
         clicks.clear();
         TWidgetMessage m = Send(root, wmMouseDown, c.x, c.y);
-        EXPECT_EQ(clicks, c.clicked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.clicked})
+        EXPECT_EQ(clicks,
+                  c.clicked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.clicked})
             << c.x << "," << c.y;
         EXPECT_EQ(m.Msg, c.clicked.empty() ? wmMouseDown : wmConsumed);
         EXPECT_EQ(TGWidget::GetCaptured() != nullptr, !c.clicked.empty());
@@ -226,17 +227,19 @@ TEST(Button, StateMachineOfPressMoveAndRelease) {
     const Scenario scenarios[] = {
         {"hover and click",
          false,
-         {{wmMouseMove, true, 1, 0}, {wmMouseDown, true, 2, 0}, {wmMouseUp, true, 1, 1}, {wmMouseMove, false, 0, 1}},
+         {{wmMouseMove, true, 1, 0},
+          {wmMouseDown, true, 2, 0},
+          {wmMouseUp, true, 1, 1},
+          {wmMouseMove, false, 0, 1}},
          1,
          1},
-        {"press without hover first",
-         false,
-         {{wmMouseDown, true, 2, 0}, {wmMouseUp, true, 1, 1}},
-         0,
-         0},
+        {"press without hover first", false, {{wmMouseDown, true, 2, 0}, {wmMouseUp, true, 1, 1}}, 0, 0},
         {"move off and release elsewhere",
          false,
-         {{wmMouseMove, true, 1, 0}, {wmMouseDown, true, 2, 0}, {wmMouseMove, false, 2, 0}, {wmMouseUp, false, 0, 0}},
+         {{wmMouseMove, true, 1, 0},
+          {wmMouseDown, true, 2, 0},
+          {wmMouseMove, false, 2, 0},
+          {wmMouseUp, false, 0, 0}},
          1,
          1},
         {"move off and back before the release",
@@ -364,7 +367,9 @@ TEST(Slider, ThumbIsClampedToItsRangeAndReportsEveryMove) {
     thumb->MinX = 100;
     thumb->MaxX = 200;
     std::vector<int> changes;
-    thumb->OnChange = [&](TGWidget* w) { changes.push_back(static_cast<TGTrackedButton*>(w)->GetPosition()); };
+    thumb->OnChange = [&](TGWidget* w) {
+        changes.push_back(static_cast<TGTrackedButton*>(w)->GetPosition());
+    };
 
     Send(root, wmMouseMove, 155, 55); // not dragged: no change
     EXPECT_TRUE(changes.empty());

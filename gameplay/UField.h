@@ -195,8 +195,6 @@ public:
     // left of or above the board give negative indexes.
     static TPoint PixelToCell(int X, int Y);
     static bool InField(int Row, int Col);
-    TCell& Cell(int Row, int Col) { return Cells[Row][Col]; }
-    const TCell& Cell(int Row, int Col) const { return Cells[Row][Col]; }
 
     // --- the map and drawing ----------------------------------------------------
     // Builds the cells from the sub-level's "Field" and "Block" entries and

@@ -220,6 +220,15 @@ protected:
         std::filesystem::current_path(old);
     }
     void TearDown() override { USpritePool::SpritePool->UnloadPack("tiletest"); }
+    // A board on the scratch tile pictures.
+    static std::unique_ptr<Board> TileBoard(const std::string& map, int solid) {
+        SubLevelSpec spec(map);
+        spec.Solid = solid;
+        auto b = std::make_unique<Board>(spec, nullptr);
+        b->Screen.LevelFolder = "tiletest/";
+        b->Field = std::make_unique<TField>(&b->Screen, &b->Manager, 0);
+        return b;
+    }
     static uint32_t CellPixel(int Row, int Col) {
         const TPoint p = TField::CellToPixel(Row, Col);
         return DeviceFixture::Pixel(p.X + 10, p.Y + 10);
@@ -229,13 +238,8 @@ protected:
 TEST_F(FieldTiles, EachCellShowsItsPartOfThePictureOfItsLayerCount) {
     // a, b and d present, c missing: MaxTile is 3 and a cell of 2 layers shows nothing.
     LoadTiles("abd", {0x200000, 0x004000, 0x0000C0});
-    SubLevelSpec spec;
-    spec.Solid = 1;
-    spec.Map = Map({"#$"});
-    Board b(spec, nullptr);
-    b.Screen.LevelFolder = "tiletest/";
-    b.Field = std::make_unique<TField>(&b.Screen, &b.Manager, 0);
-    TField& f = b.F();
+    auto b = TileBoard(Map({"#$"}), 1);
+    TField& f = b->F();
     EXPECT_EQ(f.MaxTile, 3);
     f.Cells[5][5].TileIndex = 0;
     f.Cells[5][6].TileIndex = 2;
@@ -256,10 +260,8 @@ TEST_F(FieldTiles, LayerCountsAbovePicturesShowNoTile) {
     // Only fielda: MaxTile 0, so every cell of a non-solid map has one layer
     // more than there are pictures.
     LoadTiles("a", {0x300000});
-    Board b(SubLevelSpec{}, nullptr);
-    b.Screen.LevelFolder = "tiletest/";
-    b.Field = std::make_unique<TField>(&b.Screen, &b.Manager, 0);
-    TField& f = b.F();
+    auto b = TileBoard(Map({}), 0);
+    TField& f = b->F();
     EXPECT_EQ(f.MaxTile, 0);
     f.Cells[4][5].TileIndex = 0;
     DeviceFixture::ClearTo(0x777777);
@@ -287,13 +289,8 @@ TEST_F(FieldMap, ABoardOfHolesOnlyRefillsNothing) {
 
 TEST_F(FieldTiles, AKilledCellFadesItsOldPictureOverTheNewOne) {
     LoadTiles("abc", {0x000000, 0x00FF00, 0xFF0000});
-    SubLevelSpec spec;
-    spec.Solid = 1;
-    spec.Map = Map({"1"});
-    Board b(spec, nullptr);
-    b.Screen.LevelFolder = "tiletest/";
-    b.Field = std::make_unique<TField>(&b.Screen, &b.Manager, 0);
-    TField& f = b.F();
+    auto b = TileBoard(Map({"1"}), 1);
+    TField& f = b->F();
     f.Cells[0][1].TileIndex = 2;
     f.Draw(); // the tile pictures are taken
     f.KillCell(0, 1, false, false, false);

@@ -137,32 +137,15 @@ TEST_F(FieldRefill, MarbleColoursFollowTheRefillSetForTheFailedAttempts) {
         int FailCount;
         std::map<int, double> Shares; // sprite index -> expected share of draws
     };
+    std::map<int, double> evenly;
+    for (int sprite = 11; sprite <= 18; ++sprite)
+        evenly[sprite] = 1.0 / 8;
     const Case cases[] = {
         {"P0 with a doubled digit", "P0=\"1123\"", 0, {{12, 0.5}, {13, 0.25}, {14, 0.25}}},
         {"the set of the most failures up to the count", "P0=\"0\" P1=\"5\" P3=\"7\"", 2, {{16, 1}}},
         {"P0 without failures", "P0=\"0\" P1=\"5\"", 0, {{11, 1}}},
-        {"no set",
-         "",
-         3,
-         {{11, 0.125},
-          {12, 0.125},
-          {13, 0.125},
-          {14, 0.125},
-          {15, 0.125},
-          {16, 0.125},
-          {17, 0.125},
-          {18, 0.125}}},
-        {"an empty set",
-         "P0=\"\"",
-         0,
-         {{11, 0.125},
-          {12, 0.125},
-          {13, 0.125},
-          {14, 0.125},
-          {15, 0.125},
-          {16, 0.125},
-          {17, 0.125},
-          {18, 0.125}}},
+        {"no set", "", 3, evenly},
+        {"an empty set", "P0=\"\"", 0, evenly},
     };
     constexpr int Draws = 40000;
     for (const Case& c : cases) {

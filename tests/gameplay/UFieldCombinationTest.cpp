@@ -307,6 +307,7 @@ TEST_F(FieldSpecials, EachLevelReachesAlongItsLinesUpToAnEdgeAGapAHoleOrABox) {
         std::vector<std::string> Map;
         int Row, Col;
         std::vector<std::string> Killed;
+        int Exploded = 1;
     };
     const std::vector<Case> cases = {
         {"level 1 in column 0", {"", "a123123123"}, 1, 0, {"", "kkkkkkkkkk"}},
@@ -319,11 +320,19 @@ TEST_F(FieldSpecials, EachLevelReachesAlongItsLinesUpToAnEdgeAGapAHoleOrABox) {
          4,
          {"....k", "....k", "kkkkkkkkk", "....k"}},
         // The level-2 fireball going down sets off the level-1 special.
-        {"level 2 sets off level 1",
+        {"level 2 sets off level 1 below",
          {"..b", "..1", "..1", "12a3121231"},
          0,
          2,
-         {"..k", "..k", "..k", "kkkkkkkkkk"}},
+         {"..k", "..k", "..k", "kkkkkkkkkk"},
+         2},
+        // Going right, while the fireball going down is still to be walked.
+        {"level 2 sets off level 1 beside",
+         {"b1a1231231", "1", "2", "1"},
+         0,
+         0,
+         {"kkkkkkkkkk", "k", "k", "k"},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -341,7 +350,7 @@ TEST_F(FieldSpecials, EachLevelReachesAlongItsLinesUpToAnEdgeAGapAHoleOrABox) {
         // Only the swapped special scores.
         EXPECT_EQ(b.Screen.Score, RootInt(level == 1 ? "PointsForSpecial1" : "PointsForSpecial2"));
         EXPECT_EQ(f.ScoreFloats.size(), 1u);
-        EXPECT_EQ(f.ExplodedSpecials, std::string(c.Name) == "level 2 sets off level 1" ? 2 : 1);
+        EXPECT_EQ(f.ExplodedSpecials, c.Exploded);
         EXPECT_EQ(f.SpecialsSinceBonus, f.ExplodedSpecials);
     }
 }

@@ -189,6 +189,12 @@ double StrToFloatComma(const std::string& s) {
     return value;
 }
 
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        c = LowerAscii(c);
+    return s;
+}
+
 TRect FlipRectHorz(const TRect& r) {
     return TRect{r.Right, r.Top, r.Left, r.Bottom};
 }
@@ -290,6 +296,10 @@ void MakeDXRSurface24(void* Bits, int Width, int Height, Surface& Surf) {
 void MakeDXRSurface32(void* Bits, int Width, int Height, Surface& Surf) {
     Surf = Surface{Width, Height, 32, static_cast<uint8_t*>(Bits), Width * 4,
                    0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+}
+
+TextureUnlock::~TextureUnlock() {
+    Texture.UnlockRect(0);
 }
 
 uint32_t SwapRB(uint32_t Color) {

@@ -120,7 +120,8 @@ TPNGFIle::TPNGFIle(const std::string& fileName) {
 
 namespace UGraphicsFile {
 
-int GetFrameCountFromName(const std::string& path) {
+int GetFrameCountFromName(const std::string& fileName) {
+    const std::string path = UUtils::PathBelowFolder(fileName, "graphics");
     const size_t p1 = path.find('.');
     if (p1 == std::string::npos)
         return 1;

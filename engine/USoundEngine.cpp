@@ -62,9 +62,7 @@ int64_t FramesFromMusicTime(int64_t MusicTime) {
 }
 
 std::string MakeSoundId(const std::string& Path) {
-    std::string id = UUtils::LowerAscii(Path);
-    if (id.starts_with("audio/"))
-        id.erase(0, 6);
+    std::string id = UUtils::LowerAscii(UUtils::PathBelowFolder(Path, "audio"));
     auto dot = id.find('.');
     if (dot != std::string::npos)
         id.erase(dot);

@@ -296,9 +296,7 @@ void FreeSpritePool() {
 }
 
 std::string MakeSequenceId(const std::string& Path) {
-    std::string id = LowerAscii(Path);
-    if (id.starts_with("graphics/"))
-        id.erase(0, 9);
+    std::string id = LowerAscii(UUtils::PathBelowFolder(Path, "graphics"));
     const size_t dot = id.find('.');
     if (dot != std::string::npos)
         id.erase(dot);

@@ -100,9 +100,10 @@ void FreeSpritePool();
 uint64_t Generation();
 void BumpGeneration();
 
-// The id of an image file: the path lower-cased (ASCII letters), without a
-// leading "graphics/", cut before its first "." (graphics/ui/MapScreen/Arrow.4.png
-// gives ui/mapscreen/arrow).
+// The id of an image file: its path below "graphics/" (UUtils::PathBelowFolder)
+// lower-cased (ASCII letters), cut before its first "."
+// (graphics/ui/MapScreen/Arrow.4.png gives ui/mapscreen/arrow, and so does
+// /home/me/my.games/graphics/ui/MapScreen/Arrow.4.png).
 std::string MakeSequenceId(const std::string& Path);
 
 // GetDataFolder() + PackId + "." + depth + ".pak", depth 32 with 32-bit texture

@@ -195,6 +195,18 @@ std::string LowerAscii(std::string s) {
     return s;
 }
 
+std::string PathBelowFolder(const std::string& Path, const std::string& Base) {
+    const std::string lower = LowerAscii(Path);
+    const std::string folder = LowerAscii(Base) + "/";
+    if (lower.starts_with(folder))
+        return Path.substr(folder.size());
+    if (const size_t at = lower.rfind("/" + folder); at != std::string::npos)
+        return Path.substr(at + 1 + folder.size());
+    if (Path.starts_with("/"))
+        return Path.substr(Path.rfind('/') + 1);
+    return Path;
+}
+
 TRect FlipRectHorz(const TRect& r) {
     return TRect{r.Right, r.Top, r.Left, r.Bottom};
 }

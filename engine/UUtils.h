@@ -66,6 +66,13 @@ inline char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 std::string LowerAscii(std::string s);
+// The part of Path below its base folder Base ("graphics" or "audio", matched
+// without case), from which ids and frame counts are read: what follows Base
+// + "/" at the start of the path (the game's paths, relative to the working
+// folder), else what follows the last "/" + Base + "/" in it, whatever the
+// folders above hold. A path outside any such folder: the path itself when
+// it is relative, its file name when it is absolute.
+std::string PathBelowFolder(const std::string& Path, const std::string& Base);
 inline uint32_t DWordCast(int32_t v) {
     return static_cast<uint32_t>(v);
 }

@@ -218,11 +218,32 @@ TEST(USpritePool, IdAndFrameCountComeFromThePath) {
         {"graphics/noext", "noext", 1},
         {"audio/x.png", "audio/x", 1},
         {"graphics/x.12.png", "x", 12},
+        // Whatever the folders above "graphics/" hold, the path below it counts.
+        {"/tmp/tmp.Ab12/graphics/bricks/brickroll01.8.png", "bricks/brickroll01", 8},
+        {"/home/me/my.games/Graphics/ui/MapScreen/Arrow.4.png", "ui/mapscreen/arrow", 4},
+        {"/w/graphics/src.1/build/demo/graphics/x.3.png", "x", 3}, // the last base folder
+        {"../my.games/graphics/levels.01/tile.3.png", "levels", 1},
+        {"/tmp/my.scratch/run.3.png", "run", 3}, // outside any base folder: the file name
+        {"my.dir/walk.8.png", "my", 1},          // relative: the path as it stands
+        {"/x.y/graphicsy/a.2.png", "a", 2},      // no base folder
     };
     for (const auto& c : cases) {
         EXPECT_EQ(USpritePool::MakeSequenceId(c.path), c.id) << c.path;
         EXPECT_EQ(UGraphicsFile::GetFrameCountFromName(c.path), c.frames) << c.path;
     }
+}
+
+TEST(USpritePool, AFileBelowAFolderWithDotsLoadsWithItsIdAndFrames) {
+    PoolEnv env(true);
+    const fs::path base = env.dir / "my.games" / "v1.2" / "graphics" / "bricks";
+    fs::create_directories(base);
+    WriteSolid((base / "brickroll01.8.png").string(), 64, 4, 0x204080);
+    Pool().LoadSequence((base / "brickroll01.8.png").string(), "", false, "p");
+    const TSequence* s = Pool().FindSequence("bricks/brickroll01");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->SpriteCount(), 8);
+    EXPECT_EQ(s->Width, 8);
+    EXPECT_EQ(Ids(), std::vector<std::string>{"p:bricks/brickroll01"});
 }
 
 // --- folders -----------------------------------------------------------------------------

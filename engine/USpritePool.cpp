@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <istream>
+#include <iterator>
 #include <ostream>
 
 using UUtils::LowerAscii;
@@ -170,12 +171,26 @@ TTexturePack* TSpritePool::GetPack(const std::string& PackId, bool SystemMemory)
     return Packs.back().Pack.get();
 }
 
-void TSpritePool::UnloadPack(const std::string& PackId) {
-    UUtils::GlobalLockGuard guard;
+void TSpritePool::TakePack(const std::string& PackId, std::vector<TSequenceEntry>& TakenSequences,
+                           std::vector<TPackEntry>& TakenPacks) {
     USpritePool::BumpGeneration();
-    // The sequences first: their sprites give their page space back to the pack.
-    std::erase_if(Sequences, [&](const TSequenceEntry& e) { return e.PackId == PackId; });
-    std::erase_if(Packs, [&](const TPackEntry& e) { return e.PackId == PackId; });
+    const auto takeFrom = [&](auto& list, auto& taken) {
+        const auto tail = std::stable_partition(list.begin(), list.end(),
+                                                [&](const auto& e) { return e.PackId != PackId; });
+        std::move(tail, list.end(), std::back_inserter(taken));
+        list.erase(tail, list.end());
+    };
+    takeFrom(Sequences, TakenSequences);
+    takeFrom(Packs, TakenPacks);
+}
+
+void TSpritePool::UnloadPack(const std::string& PackId) {
+    // Freed once the lock is left, the sequences first: their sprites give
+    // their page space back to the pack.
+    std::vector<TPackEntry> packs;
+    std::vector<TSequenceEntry> sequences;
+    UUtils::GlobalLockGuard guard;
+    TakePack(PackId, sequences, packs);
 }
 
 bool TSpritePool::LoadBundle(const std::string& PackId, bool SystemMemory) {
@@ -184,9 +199,10 @@ bool TSpritePool::LoadBundle(const std::string& PackId, bool SystemMemory) {
     if (!file)
         UUtils::RaiseError("TSpritePool.LoadBundle failed (PackId: " + PackId + ")");
 
-    // Read into a pack and a list of our own; the pool changes only once the
-    // whole bundle has been read and checked. (Declared in this order so that
-    // on failure the sequences go before their pack.)
+    // Read into a pack and a list of our own that no frame can see, without
+    // the global lock: the pool changes only once the whole bundle has been
+    // read and checked. (Declared in this order so that on failure the
+    // sequences go before their pack.)
     auto pack = std::make_unique<TTexturePack>(SystemMemory);
     std::vector<TSequenceEntry> loaded;
     {
@@ -218,8 +234,13 @@ bool TSpritePool::LoadBundle(const std::string& PackId, bool SystemMemory) {
     if (!Use32BitTextures())
         AttachMasks(loaded, PackId, false);
 
+    // Only the swap is made under the lock, so the frames drawn meanwhile
+    // wait for nothing longer. What it replaces is freed once the lock is
+    // left (declared before the guard): no frame can reach it any more.
+    std::vector<TPackEntry> replacedPacks;
+    std::vector<TSequenceEntry> replacedSequences; // freed before their pack
     UUtils::GlobalLockGuard guard;
-    UnloadPack(PackId);
+    TakePack(PackId, replacedSequences, replacedPacks);
     Packs.push_back(TPackEntry{PackId, std::move(pack)});
     Sequences.reserve(Sequences.size() + loaded.size());
     for (TSequenceEntry& e : loaded)

@@ -102,7 +102,6 @@ void TTexturePack::LoadFromReader(TReader& Reader) {
         if (page.Allocator->Width != PageSize || page.Allocator->Height != PageSize)
             UValueStream::InvalidValue();
         Pages.push_back(std::move(page));
-        UUtils::GlobalLockGuard guard;
         ReadTexture(Reader, i);
     }
 }

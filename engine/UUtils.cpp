@@ -264,6 +264,9 @@ std::recursive_mutex& TheGlobalLock() {
 void EnterGlobalLock() {
     TheGlobalLock().lock();
 }
+bool TryEnterGlobalLock() {
+    return TheGlobalLock().try_lock();
+}
 void LeaveGlobalLock() {
     TheGlobalLock().unlock();
 }

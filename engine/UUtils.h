@@ -99,6 +99,8 @@ std::string D3DLastErrorStr();
 
 // One recursive lock shared by the main thread and the loading thread.
 void EnterGlobalLock();
+// Enters the lock unless another thread holds it; false (at once) when one does.
+bool TryEnterGlobalLock();
 void LeaveGlobalLock();
 
 class GlobalLockGuard {

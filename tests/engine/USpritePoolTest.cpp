@@ -563,41 +563,63 @@ TEST(USpritePool, LoadingThreadAndLookupsShareThePoolUnderTheGlobalLock) {
     WriteSolid(PoolEnv::G("loading", "spinner.png"), 8, 4, 0xABCDEF);
     WriteBaseFolder();
     Pool().ProcessFolder("base", "base", true);
+    const size_t baseCount = Pool().Sequences.size();
     Pool().SavePack("base");
     Pool().Clear();
     Pool().ProcessFolder("loading", "loading", false);
 
+    // The loader reads the bundle eight times over; after each read it waits
+    // until a frame has seen it, so frames and reads interleave on any machine.
+    constexpr int Loads = 8;
+    std::atomic<int> loads{0};    // reads finished
+    std::atomic<int> observed{0}; // the reads a frame has seen finished
     std::atomic<bool> done{false};
     std::exception_ptr failure;
     std::thread loader([&] {
         try {
-            for (int i = 0; i < 8; ++i)
+            for (int i = 1; i <= Loads; ++i) {
                 Pool().LoadBundle("base", false);
+                loads = i;
+                while (observed < i)
+                    std::this_thread::yield();
+            }
         } catch (...) {
             failure = std::current_exception();
         }
         done = true;
     });
-    int frames = 0, seen = 0;
-    while (!done || frames == 0) {
+    int frames = 0, partial = 0, missing = 0;
+    std::set<int> seen; // the reads after which a frame found the whole pack
+    while (!done) {
         UUtils::GlobalLockGuard frame; // as the main thread does around every frame
         ++frames;
+        const int finished = loads;
         const TSequence& spinner = *Pool().GetSequence("loading/spinner");
         EXPECT_EQ(TexelOf(spinner, 0, 7, 3), 0xFFABCDEFu);
+        size_t base = 0;
+        for (const TSequenceEntry& e : Pool().Sequences)
+            base += e.PackId == "base";
+        // A frame sees the pack whole or not at all, and once it has been read
+        // it never goes missing while it is read again.
+        partial += base != 0 && base != baseCount;
+        missing += finished > 0 && base == 0;
         if (const TSequence* walk = Pool().FindSequence("Base/Walk")) {
-            ++seen;
             EXPECT_EQ(walk->SpriteCount(), 4);
             EXPECT_EQ(walk->GetSprite(3)->Width, 16);
             EXPECT_EQ(TexelOf(*Pool().GetSequence("base/icon"), 0, 9, 9), 0x80C0C0C0u);
+            if (finished > 0)
+                seen.insert(finished);
         }
+        observed = finished;
     }
     loader.join();
     if (failure)
         std::rethrow_exception(failure);
-    EXPECT_EQ(Ids().size(), 7u);
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(Loads)) << frames << " frames";
+    EXPECT_EQ(Ids().size(), 1 + baseCount);
     EXPECT_EQ(Pool().Packs.size(), 2u);
-    EXPECT_GT(frames, 0);
-    (void)seen;
 }
 
 } // namespace

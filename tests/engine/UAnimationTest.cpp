@@ -35,7 +35,8 @@
 #endif
 #endif
 #if TOLVANE_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator replaces malloc, so mallinfo2 does not see it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {

@@ -118,10 +118,9 @@ TEST(Blink, PausesStayInsideTheRangeTheBoundsSpan) {
         const char* max;
         double low, high;
     } cases[] = {
-        {"1", "5", 1, 5},
-        {"5", "1", 1, 5},   // the wrong way round
-        {"-2", "3", 0, 3},  // never below 0
-        {"-3", "-1", 0, 0}, // nothing above 0: no pause at all
+        {"1", "5", 1, 5},         {"5", "1", 1, 5}, // the wrong way round
+        {"-2", "3", 0, 3},                          // never below 0
+        {"-3", "-1", 0, 0},                         // nothing above 0: no pause at all
         {"0,5", "0,5", 0.5, 0.5},
     };
     for (const Case& c : cases) {

@@ -96,6 +96,8 @@ TGIFFile::TGIFFile(const std::string& fileName) {
     // An animation: frame i shows images 0 to i drawn over each other on
     // magenta, whatever disposal the file asks for, and the count in the name
     // is ignored. Each frame therefore starts as a copy of the one before.
+    // Many tiny images on a large screen would make as many large frames.
+    ImageCodecs::CheckPictureSize(fileName, w, h, n);
     Frames.resize(static_cast<size_t>(n));
     TBitmap32 canvas(w, h, clMagenta32);
     for (int i = 0; i < n; ++i) {

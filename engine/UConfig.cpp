@@ -220,6 +220,17 @@ void XMLCALL RefuseDoctype(void* userData, const XML_Char*, const XML_Char*, con
 
 namespace UConfig {
 
+bool SwitchIsOn(const TXMLNode& node, const std::string& name) {
+    const TXMLVariant value = node.ReadAttribute(name);
+    if (value.IsNull())
+        return true;
+    try {
+        return value.AsInteger() != 0;
+    } catch (const EConvertError&) {
+        return true;
+    }
+}
+
 void CheckWellFormed(const std::string& bytes) {
     TExpatParser parser;
     if (!parser.Parser)

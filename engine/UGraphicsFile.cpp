@@ -189,18 +189,13 @@ void DitherBitmap(TBitmap32& bitmap) {
     }
 }
 
-bool DitherWanted(bool use32BitTextures, std::optional<int32_t> dithering) {
-    if (use32BitTextures)
-        return false;
-    return !dithering.has_value() || *dithering != 0;
+bool DitherWanted(bool use32BitTextures, bool ditheringOn) {
+    return !use32BitTextures && ditheringOn;
 }
 
-std::optional<int32_t> ConfiguredDithering() {
+bool ConfiguredDithering() {
     TOLVANE_ASSERT_MSG(UUtils::Config != nullptr, "ConfiguredDithering: no configuration loaded");
-    const TXMLVariant value = UUtils::Config->ReadAttribute("Dithering");
-    if (value.IsNull())
-        return std::nullopt;
-    return value.AsInteger();
+    return UConfig::SwitchIsOn(*UUtils::Config, "Dithering");
 }
 
 std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName, bool dither) {

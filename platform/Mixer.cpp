@@ -48,7 +48,8 @@ std::shared_ptr<const SoundBuffer> LoadWaveFile(const std::string& fileName) {
         return fail();
     const size_t bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : length;
     buffer->Samples.resize(bytes / sizeof(float));
-    std::memcpy(buffer->Samples.data(), work.data(), buffer->Samples.size() * sizeof(float));
+    if (!buffer->Samples.empty()) // a file without samples gives an empty buffer
+        std::memcpy(buffer->Samples.data(), work.data(), buffer->Samples.size() * sizeof(float));
     return buffer;
 }
 

@@ -127,31 +127,31 @@ TEST(UGraphicsFile, DitherBitmapTreatsChannelsAloneAndSparesOnlyExactMagenta) {
 }
 
 TEST(UGraphicsFile, DitherOnlyWithSixteenBitPagesUnlessSwitchedOff) {
-    const struct {
-        bool use32;
-        std::optional<int32_t> dithering;
-        bool wanted;
-    } cases[] = {
-        {true, std::nullopt, false}, {true, 1, false}, {true, 0, false},  {false, std::nullopt, true},
-        {false, 0, false},           {false, 1, true}, {false, -1, true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DitherWanted(c.use32, c.dithering), c.wanted)
-            << c.use32 << " " << (c.dithering ? *c.dithering : 999);
+    for (bool use32 : {false, true})
+        for (bool on : {false, true})
+            EXPECT_EQ(DitherWanted(use32, on), !use32 && on) << use32 << " " << on;
 }
 
-TEST(UGraphicsFile, ConfiguredDitheringIsReadByNameAndMayBeAbsent) {
+TEST(UGraphicsFile, DitheringIsASwitchReadByNameLikeForce16Bit) {
+    // Off only at 0; absent, other numbers and text that is no number are on
+    // (and never fail), as "Force16Bit" reads.
     const struct {
         const char* xml;
-        std::optional<int32_t> dithering;
+        bool on;
     } cases[] = {
-        {"<Tolvane/>", std::nullopt},
-        {"<Tolvane Dithering=\"0\"/>", 0},
-        {"<Tolvane Dithering=\"1\"/>", 1},
+        {"<Tolvane/>", true},
+        {"<Tolvane Dithering=\"0\"/>", false},
+        {"<Tolvane Dithering=\"00\"/>", false},
+        {"<Tolvane Dithering=\"1\"/>", true},
+        {"<Tolvane Dithering=\"-1\"/>", true},
+        {"<Tolvane Dithering=\"yes\"/>", true},
+        {"<Tolvane Dithering=\"\"/>", true},
+        {"<Tolvane Dithering=\"0,0\"/>", true},
     };
     for (const auto& c : cases) {
         UUtils::SetConfigFromText(c.xml);
-        EXPECT_EQ(ConfiguredDithering(), c.dithering) << c.xml;
+        EXPECT_EQ(ConfiguredDithering(), c.on) << c.xml;
+        EXPECT_EQ(UConfig::SwitchIsOn(*UUtils::Config, "Dithering"), c.on) << c.xml;
     }
     UUtils::FreeConfig();
 }

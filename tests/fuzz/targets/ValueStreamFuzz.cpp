@@ -30,7 +30,7 @@ template <class T, class W, class R> void RoundTrip(const T& value, W write, R r
 } // namespace
 
 TOLVANE_FUZZ_TARGET(ValueStream) {
-    if (Size < 2)
+    if (Size < 3)
         return 0;
     const size_t bufSize = 1 + Data[0] % 64;
     const size_t opCount = std::min<size_t>(1 + Data[1] % 16, Size - 2);

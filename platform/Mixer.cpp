@@ -36,7 +36,9 @@ uint32_t Get32(const std::string& s, size_t at) {
 // the end of the file is cut to what the file holds, which is also all that
 // SDL would take from it.
 void CutChunksToTheFile(std::string& bytes) {
-    size_t pos = 12; // after "RIFF", its size and "WAVE"
+    // The chunks follow "RIFF", its size and "WAVE"; SDL also takes a file
+    // that lacks the RIFF header and starts with "WAVE".
+    size_t pos = bytes.starts_with("WAVE") ? 4 : 12;
     while (pos + 8 <= bytes.size()) {
         const size_t room = bytes.size() - pos - 8;
         size_t length = Get32(bytes, pos + 4);
@@ -67,6 +69,12 @@ std::shared_ptr<const SoundBuffer> LoadWaveFile(const std::string& fileName) {
     if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, Mixer::SampleRate) <
         0)
         return fail();
+    // Converting a very low rate up to the mixer's multiplies the size: a
+    // short file must not become gigabytes of samples.
+    constexpr size_t MaxConvertedBytes = size_t{1} << 30;
+    if (cvt.len_mult > 0 && length > MaxConvertedBytes / static_cast<size_t>(cvt.len_mult))
+        throw EError("Cannot load sound \"" + fileName + "\": " + std::to_string(length) + " bytes at " +
+                     std::to_string(spec.freq) + " Hz are more than the mixer takes");
     auto buffer = std::make_shared<SoundBuffer>();
     std::vector<Uint8> work(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult) + sizeof(float));
     if (length > 0)

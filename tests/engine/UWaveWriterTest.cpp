@@ -136,3 +136,22 @@ TEST(TWaveWriter, AChunkClaimingMoreThanTheFileHoldsLoadsWhatIsThere) {
             EXPECT_FLOAT_EQ(b->Samples[i], mono[i] / 32768.0f) << claim;
     }
 }
+
+TEST(TWaveWriter, ASoundThatWouldGrowBeyondTheMixersBoundFailsClearly) {
+    ScratchFolder dir;
+    {
+        TWaveWriter w("slow.wav", Pcm(1, 1)); // one frame a second
+        const std::string silence(30000, '\0');
+        WriteAll(w, silence);
+        w.Close();
+    }
+    const std::string message = [] {
+        try {
+            LoadWaveFile("slow.wav");
+        } catch (const EError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no failure)");
+    }();
+    EXPECT_EQ(message, "Cannot load sound \"slow.wav\": 30000 bytes at 1 Hz are more than the mixer takes");
+}

@@ -207,6 +207,7 @@ std::string GifMessage(int code, const std::string& step) {
 void GifReadAll(GifFileType* gif, const std::string& path) {
     auto fail = [&](const std::string& step) { Fail(path, GifMessage(gif->Error, step)); };
     GifRecordType record = UNDEFINED_RECORD_TYPE;
+    int64_t pixels = 0; // of all images so far
     do {
         if (DGifGetRecordType(gif, &record) == GIF_ERROR)
             fail("reading the next record");
@@ -219,6 +220,10 @@ void GifReadAll(GifFileType* gif, const std::string& path) {
             if (w <= 0 || h <= 0)
                 Fail(path, "The size of " + image + " is " + std::to_string(w) + " x " + std::to_string(h));
             CheckPictureSize(path, w, h);
+            pixels += int64_t{w} * h;
+            if (pixels > MaxPicturePixels)
+                Fail(path, "The images of the file hold more than " + std::to_string(MaxPicturePixels) +
+                               " pixels in all, more than the game can use");
             saved.RasterBits =
                 static_cast<GifByteType*>(std::malloc(static_cast<size_t>(w) * static_cast<size_t>(h)));
             if (!saved.RasterBits)

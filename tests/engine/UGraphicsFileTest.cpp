@@ -582,6 +582,7 @@ TEST(UGraphicsFile, GifFailuresSayWhatWentWrong) {
         {"short.gif", good.substr(0, good.size() - 4), "(reading the pixels of image 0)"},
         {"nothing.gif", good.substr(0, 19) + "\x3B", "The file holds no image"},
         {"header.gif", "GIF89a", "(reading the header)"},
+        {"many.gif", GifClaiming(2, 2, 4096, 2048, 3), "The images of the file hold more than 16777216 pixels"},
     };
     for (const auto& c : cases) {
         const std::string path = dir / c.name;

@@ -582,7 +582,6 @@ TEST(UGraphicsFile, GifFailuresSayWhatWentWrong) {
         {"short.gif", good.substr(0, good.size() - 4), "(reading the pixels of image 0)"},
         {"nothing.gif", good.substr(0, 19) + "\x3B", "The file holds no image"},
         {"header.gif", "GIF89a", "(reading the header)"},
-        {"many.gif", GifClaiming(2, 2, 4096, 2048, 3), "The images of the file hold more than 16777216 pixels"},
     };
     for (const auto& c : cases) {
         const std::string path = dir / c.name;
@@ -592,4 +591,12 @@ TEST(UGraphicsFile, GifFailuresSayWhatWentWrong) {
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(message.find("GIF error 0"), std::string::npos) << message;
     }
+    // One image at the bound, then one pixel more: refused before the second
+    // image gets any memory.
+    const std::string many = dir / "many.gif";
+    WriteGif(many, 4096, 4096, GifColours,
+             {{0, 0, 4096, 4096, false, -1, std::vector<uint8_t>(size_t{4096} * 4096, 1)},
+              {0, 0, 1, 1, false, -1, {2}}});
+    EXPECT_EQ(ErrorText([&] { LoadGraphicsFile(many, false); }),
+              many + ": The images of the file hold more than 16777216 pixels in all, more than the game can use");
 }

@@ -1,7 +1,6 @@
 #include "menus/UGMainMenuScreen.h"
 
 #include "engine/UConfig.h"
-#include "engine/UD3DDevice.h"
 #include "engine/UFont.h"
 #include "engine/USoundEngine.h"
 #include "engine/UUtils.h"
@@ -97,18 +96,9 @@ void TGreetings::SetOnOk(TWidgetEvent Handler) {
     FindChild("bt_ok")->OnClick = std::move(Handler);
 }
 
-void TGreetings::BeforeDraw() {
-    UD3DDevice::D3DDevice->DimScreen();
-}
-
 void TGreetings::AfterDraw() {
     const std::string name = Manager->GetCurrentPlayer()->Name;
     DrawText(*Font, name, (UGWidget::ScreenWidth - DrawnWidth(*Font, name)) / 2, 160);
-}
-
-void TGreetings::WMMouseUp(TWidgetMessage& Msg) {
-    TGWidget::WMMouseUp(Msg);
-    Consume(Msg);
 }
 
 // --- TGMainMenuScreen -------------------------------------------------------------------

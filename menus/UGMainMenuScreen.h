@@ -8,6 +8,7 @@
 // high-score table is shown (it closes itself again); the count-down stands
 // still while a dialog is open and while another screen is current.
 
+#include "frame/UGDialog.h"
 #include "frame/UScreens.h"
 
 #include <array>
@@ -40,7 +41,7 @@ public:
 };
 
 // The welcome dialog after a new player was created; modal for the mouse.
-class TGreetings : public TGWidget {
+class TGreetings : public TGModalDialog {
 public:
     // "font03", owned.
     std::unique_ptr<TFont> Font;
@@ -52,13 +53,7 @@ public:
 
     void SetOnOk(TWidgetEvent Handler);
 
-    void BeforeDraw() override;
     void AfterDraw() override;
-
-protected:
-    void WMMouseUp(TWidgetMessage& Msg) override;
-    void WMMouseDown(TWidgetMessage& Msg) override { Consume(Msg); }
-    void WMMouseMove(TWidgetMessage& Msg) override { Consume(Msg); }
 };
 
 namespace UGMainMenuScreen {

@@ -1,6 +1,5 @@
 #include "menus/UGNewPlayer.h"
 
-#include "engine/UD3DDevice.h"
 #include "engine/UFont.h"
 #include "engine/UUtils.h"
 #include "frame/UBlink.h"
@@ -45,10 +44,6 @@ void TGNewPlayer::SetOnCancel(TWidgetEvent Handler) {
 std::string TGNewPlayer::ShownText() const {
     const bool caret = std::lrint(CaretTime * 20) % 10 >= 6;
     return caret ? Name + "_" : Name;
-}
-
-void TGNewPlayer::BeforeDraw() {
-    UD3DDevice::D3DDevice->DimScreen();
 }
 
 void TGNewPlayer::AfterDraw() {

@@ -7,7 +7,7 @@
 // checks the name; the owner's OK handler does, and leaves it open with its
 // text when the name is refused.
 
-#include "frame/UGWidget.h"
+#include "frame/UGDialog.h"
 
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@
 class IManager;
 class TFont;
 
-class TGNewPlayer : public TGWidget {
+class TGNewPlayer : public TGModalDialog {
 public:
     static constexpr size_t MaxNameLength = 12;
 
@@ -38,12 +38,8 @@ public:
     // caret.
     std::string ShownText() const;
 
-    void BeforeDraw() override;
     void AfterDraw() override;
 
 protected:
     void WMKeyDown(TWidgetMessage& Msg) override;
-    void WMMouseUp(TWidgetMessage& Msg) override { Consume(Msg); }
-    void WMMouseDown(TWidgetMessage& Msg) override { Consume(Msg); }
-    void WMMouseMove(TWidgetMessage& Msg) override { Consume(Msg); }
 };

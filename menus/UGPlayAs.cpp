@@ -1,6 +1,5 @@
 #include "menus/UGPlayAs.h"
 
-#include "engine/UD3DDevice.h"
 #include "engine/UFont.h"
 #include "engine/USprite.h"
 #include "engine/USpritePool.h"
@@ -154,10 +153,6 @@ void TGPlayAs::ShowAgain() {
     const int index = IndexAtShow;
     SetVisible(true);
     IndexAtShow = index;
-}
-
-void TGPlayAs::BeforeDraw() {
-    UD3DDevice::D3DDevice->DimScreen();
 }
 
 bool TGPlayAs::HasFreeSlot() {

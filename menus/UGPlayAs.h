@@ -10,7 +10,7 @@
 // below up a place. The dialogs change the profiles in memory only; the
 // manager saves them when it is freed.
 
-#include "frame/UGWidget.h"
+#include "frame/UGDialog.h"
 
 #include <array>
 #include <memory>
@@ -64,7 +64,7 @@ protected:
     void WMMouseMove(TWidgetMessage& Msg) override;
 };
 
-class TGPlayAs : public TGWidget {
+class TGPlayAs : public TGModalDialog {
 public:
     // Row 0 is the new-player row, rows 1..7 the profiles; children.
     std::array<TGPlayerSlot*, 8> Rows{};
@@ -88,7 +88,6 @@ public:
     // Shows the dialog again after a name dialog that it opened, keeping the
     // index of its opening for Cancel.
     void ShowAgain();
-    void BeforeDraw() override;
 
     // A new profile in the first empty place, made current; false for an
     // empty name, a name that a used profile has, or no empty place.
@@ -110,9 +109,4 @@ public:
     void SelectSlot(TGWidget* Sender);
     void DeleteYes(TGWidget* Sender);
     void DeleteNo(TGWidget* Sender);
-
-protected:
-    void WMMouseUp(TWidgetMessage& Msg) override { Consume(Msg); }
-    void WMMouseDown(TWidgetMessage& Msg) override { Consume(Msg); }
-    void WMMouseMove(TWidgetMessage& Msg) override { Consume(Msg); }
 };

@@ -1,31 +1,30 @@
-#include "menus/UGConfirmDelete.h"
+#include "frame/UGDialog.h"
 
 #include "engine/UD3DDevice.h"
 #include "frame/UBlink.h"
-#include "frame/UGDialog.h"
 
-TGConfirmDelete::TGConfirmDelete() {
+void TGModalDialog::BeforeDraw() {
+    UD3DDevice::D3DDevice->DimScreen();
+}
+
+TGQuestion::TGQuestion(const std::string& TextImage, const std::string& Place) {
     auto k = LastKey();
     k->SetSprite("ui/confirm/confirm");
     k->X = 250;
     k->Y = 150;
 
     auto text = UGDialog::Make<TGWidget>("", 348, 232);
-    text->LastKey()->SetSprite("ui/confirm/delplayer");
-    AddChild(std::move(text));
+    text->LastKey()->SetSprite(TextImage);
+    Text = AddChild(std::move(text));
     AddChild(UGDialog::Button("bt_yes", "ui/confirm/btyes", 324, 326));
     AddChild(UGDialog::Button("bt_no", "ui/confirm/btno", 457, 326));
-    UBlink::AddBlinks(this, "confirm_delete");
+    UBlink::AddBlinks(this, Place);
 }
 
-void TGConfirmDelete::SetOnYes(TWidgetEvent Handler) {
+void TGQuestion::SetOnYes(TWidgetEvent Handler) {
     FindChild("bt_yes")->OnClick = std::move(Handler);
 }
 
-void TGConfirmDelete::SetOnNo(TWidgetEvent Handler) {
+void TGQuestion::SetOnNo(TWidgetEvent Handler) {
     FindChild("bt_no")->OnClick = std::move(Handler);
-}
-
-void TGConfirmDelete::BeforeDraw() {
-    UD3DDevice::D3DDevice->DimScreen();
 }

@@ -50,8 +50,17 @@ TEST_F(MenuTest, WithNoProfileTheNameDialogIsOpenAtOnceAndTakesOnlyTheNameKeys) 
     }
     form->Window().ProcessEvents();
     EXPECT_EQ(dialog->Name, "bob 7xxx");
-    Type({SDLK_a, SDLK_b, SDLK_c, SDLK_d, SDLK_e});
-    EXPECT_EQ(dialog->Name, "bob 7xxxabcd") << "twelve characters at most";
+    // The key of the layout, not the place on the keyboard: "z" where a
+    // US keyboard has its "y".
+    SDL_Event z{};
+    z.type = SDL_KEYDOWN;
+    z.key.keysym.sym = SDLK_z;
+    z.key.keysym.scancode = SDL_SCANCODE_Y;
+    SDL_PushEvent(&z);
+    form->Window().ProcessEvents();
+    EXPECT_EQ(dialog->Name, "bob 7xxxz");
+    Type({SDLK_a, SDLK_b, SDLK_c, SDLK_d});
+    EXPECT_EQ(dialog->Name, "bob 7xxxzabc") << "twelve characters at most";
     for (int i = 0; i < 13; ++i)
         Key(SDLK_BACKSPACE);
     EXPECT_EQ(dialog->Name, "");

@@ -12,7 +12,7 @@
 #include "menus/UGNewPlayer.h"
 #include "menus/UGPlayAs.h"
 
-#include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -141,9 +141,7 @@ TGMainMenuScreen::TGMainMenuScreen(IManager* AManager) : Manager(AManager) {
     NewPlayer->SetOnCancel([this](TGWidget* s) { NewPlayerCancel(s); });
     Rename->SetOnOk([this](TGWidget* s) { RenameOk(s); });
     Rename->SetOnCancel([this](TGWidget* s) { RenameCancel(s); });
-    for (TGWidget* dialog :
-         {static_cast<TGWidget*>(ConfirmExit), static_cast<TGWidget*>(Options),
-          static_cast<TGWidget*>(PlayAs), static_cast<TGWidget*>(NewPlayer), static_cast<TGWidget*>(Rename)})
+    for (TGWidget* dialog : std::initializer_list<TGWidget*>{ConfirmExit, Options, PlayAs, NewPlayer, Rename})
         dialog->SetVisible(false);
 
     ResetIdle();

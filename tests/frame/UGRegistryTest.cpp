@@ -50,3 +50,9 @@ TEST_F(RegistryTest, AKeyThatCannotBeMadeFailsWithTheRegistryMessage) {
     FileIO::WriteFileAtomic(dir / "reg", "not a folder");
     EXPECT_EQ(ErrorText([] { TGRegistry reg; }), "TGRegistry.Create failed");
 }
+
+TEST_F(RegistryTest, AFileInPlaceOfTheKeyFailsWithTheRegistryMessage) {
+    FileIO::MakeDirectories(dir / "reg/Software/Tests");
+    FileIO::WriteFileAtomic(dir / "reg/Software/Tests/7Tolvane", "not a folder");
+    EXPECT_EQ(ErrorText([] { TGRegistry reg; }), "TGRegistry.Create failed");
+}

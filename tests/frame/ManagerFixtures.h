@@ -35,9 +35,15 @@ inline std::string LE(uint64_t v, int bytes) {
         out += static_cast<char>(static_cast<uint8_t>(v >> (8 * i)));
     return out;
 }
-inline std::string I8(int v) { return "\x02" + LE(static_cast<uint32_t>(v), 1); }
-inline std::string I16(int v) { return "\x03" + LE(static_cast<uint32_t>(v), 2); }
-inline std::string I32(int v) { return "\x04" + LE(static_cast<uint32_t>(v), 4); }
+inline std::string I8(int v) {
+    return "\x02" + LE(static_cast<uint32_t>(v), 1);
+}
+inline std::string I16(int v) {
+    return "\x03" + LE(static_cast<uint32_t>(v), 2);
+}
+inline std::string I32(int v) {
+    return "\x04" + LE(static_cast<uint32_t>(v), 4);
+}
 // The smallest integer form.
 inline std::string Int(int v) {
     if (v >= -128 && v <= 127)
@@ -46,7 +52,9 @@ inline std::string Int(int v) {
         return I16(v);
     return I32(v);
 }
-inline std::string Bool(bool b) { return b ? "\x09" : "\x08"; }
+inline std::string Bool(bool b) {
+    return b ? "\x09" : "\x08";
+}
 // Plain ASCII up to 255 bytes: tag 6 and a one-byte length; longer ASCII:
 // tag 12; anything else: UTF-8, tag 20, both with a four-byte length.
 inline std::string Str(const std::string& s) {
@@ -65,7 +73,9 @@ inline std::string Ext(double d) {
     return "\x05" + std::string(reinterpret_cast<const char*>(b), 10);
 }
 // A bare little-endian double, no tag.
-inline std::string RawDouble(double d) { return LE(std::bit_cast<uint64_t>(d), 8); }
+inline std::string RawDouble(double d) {
+    return LE(std::bit_cast<uint64_t>(d), 8);
+}
 
 struct TSavedProfile {
     bool Empty = true;
@@ -198,7 +208,9 @@ public:
         // LoadData comes before the screens: the saved volume is known here.
         Note("Create sound=" + std::to_string(M->GetSoundVolume()));
     }
-    ~TFakeScreen() override { Note(Log->NoteSave && FileIO::FileExists(Log->DataFile) ? "Free after save" : "Free"); }
+    ~TFakeScreen() override {
+        Note(Log->NoteSave && FileIO::FileExists(Log->DataFile) ? "Free after save" : "Free");
+    }
     void Note(const std::string& s) { Log->Lines.push_back(Kind + "." + s); }
 
 protected:
@@ -215,7 +227,9 @@ protected:
     void BeforeDraw() override { Note("Draw"); }
 };
 
-inline std::string B(bool v) { return v ? "1" : "0"; }
+inline std::string B(bool v) {
+    return v ? "1" : "0";
+}
 
 struct TFakeMainMenu : TFakeScreen<TMainMenuScreenBase> {
     using TFakeScreen::TFakeScreen;

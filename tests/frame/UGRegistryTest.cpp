@@ -1,8 +1,8 @@
 #include "frame/UGRegistry.h"
 
+#include "TestSupport.h"
 #include "engine/UConfig.h"
 #include "platform/FileIO.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,10 @@ TEST_F(RegistryTest, TypedReadsAndWritesUnderTheConfiguredKey) {
     EXPECT_EQ(s, "kept");
     reg.ReadBinary("Data", s);
     EXPECT_EQ(s, std::string("\x01\x02", 2));
+    // A "FullScreen" stored as a byte block (four zero bytes, as an integer's
+    // would be) reads as the default.
+    reg.WriteBinary("FullScreen", std::string(4, '\0'));
+    EXPECT_EQ(reg.ReadInteger("FullScreen", 1), 1);
     reg.DeleteValue("Data");
     s = "kept";
     reg.ReadBinary("Data", s);

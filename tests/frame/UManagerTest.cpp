@@ -13,14 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace mgrtest;
 
 namespace {
 
-const std::string NonAscii = "\xC5\xBD" "ofie \xC3\x98rn"; // "Zofie Orn" with a caron and a stroke
+const std::string NonAscii = "\xC5\xBD"
+                             "ofie \xC3\x98rn"; // "Zofie Orn" with a caron and a stroke
 const std::string Long255(255, 'q');
 
 // Two profiles, three rows: every integer size, both kinds of name, a
@@ -128,7 +131,8 @@ TEST_F(ManagerTest, DataReadBackRestoresEveryStoredField) {
         auto m = Make();
         EXPECT_EQ(m->GetSoundVolume(), 40);
         EXPECT_EQ(m->GetMusicVolume(), 150);
-        EXPECT_EQ(TableText(*m), "[0] " + NonAscii + " 70000 1 2\n[1] " + Long255 + " 12345 0 -1\n[2] Bo 100 2 7\n");
+        EXPECT_EQ(TableText(*m),
+                  "[0] " + NonAscii + " 70000 1 2\n[1] " + Long255 + " 12345 0 -1\n[2] Bo 100 2 7\n");
         EXPECT_EQ(m->GetPlayerIdx(), 2);
         TPlayer* a = m->GetPlayer(1);
         EXPECT_FALSE(a->Empty);
@@ -373,9 +377,15 @@ TEST_F(ManagerTest, AddHighScoreKeepsEachNameOnceWithItsBestScore) {
 
 TEST_F(ManagerTest, VolumeStepsFollowAFourthRootCurve) {
     auto m = Make();
-    for (auto [step, mB] : std::vector<std::pair<int, int>>{
-             {0, -9600}, {1, -6564}, {2, -5990}, {10, -4202}, {25, -2812}, {50, -1527}, {75, -666}, {99, -24},
-             {100, 0}})
+    for (auto [step, mB] : std::vector<std::pair<int, int>>{{0, -9600},
+                                                            {1, -6564},
+                                                            {2, -5990},
+                                                            {10, -4202},
+                                                            {25, -2812},
+                                                            {50, -1527},
+                                                            {75, -666},
+                                                            {99, -24},
+                                                            {100, 0}})
         EXPECT_EQ(m->VolumeAt(step), mB) << step;
     EXPECT_EQ(m->MaxVolume(), 100);
 }
@@ -409,8 +419,12 @@ struct OfflineSound {
         Music = USoundEngine::SoundEngine->AddSound("tracks/m.wav", 2, 1.0);
     }
     ~OfflineSound() { USoundEngine::SoundEngine.reset(); }
-    int32_t EffectsVolume() const { return USoundEngine::SoundEngine->Performance->PathVolume(Effect->AudioPath); }
-    int32_t MusicVolume() const { return USoundEngine::SoundEngine->Performance->PathVolume(Music->AudioPath); }
+    int32_t EffectsVolume() const {
+        return USoundEngine::SoundEngine->Performance->PathVolume(Effect->AudioPath);
+    }
+    int32_t MusicVolume() const {
+        return USoundEngine::SoundEngine->Performance->PathVolume(Music->AudioPath);
+    }
 };
 
 } // namespace
@@ -479,16 +493,17 @@ TEST_F(ManagerTest, ScreensAreMadeAndFreedInOrderAroundTheSavedData) {
     {
         auto m = Make();
         EXPECT_EQ(Log.Manager, m.get());
-        EXPECT_EQ(Log.Lines, (std::vector<std::string>{
-                                 "MainMenu.Create sound=100", "Map.Create sound=100", "Help.Create sound=100",
-                                 "Credits.Create sound=100", "HighScores.Create sound=100",
-                                 "Congratulations.Create sound=100", "MainMenu.Show"}));
+        EXPECT_EQ(Log.Lines, (std::vector<std::string>{"MainMenu.Create sound=100", "Map.Create sound=100",
+                                                       "Help.Create sound=100", "Credits.Create sound=100",
+                                                       "HighScores.Create sound=100",
+                                                       "Congratulations.Create sound=100", "MainMenu.Show"}));
         EXPECT_NO_THROW(Screen<TFakeMainMenu>(*m));
         m->PlayLevel(2);
         Log.Lines.clear();
     }
-    EXPECT_EQ(Log.Lines, (std::vector<std::string>{"Map.Free", "MainMenu.Free", "Game.Free", "Help.Free",
-                                                   "Credits.Free", "HighScores.Free", "Congratulations.Free"}));
+    EXPECT_EQ(Log.Lines,
+              (std::vector<std::string>{"Map.Free", "MainMenu.Free", "Game.Free", "Help.Free", "Credits.Free",
+                                        "HighScores.Free", "Congratulations.Free"}));
     EXPECT_NE(Value("Data"), "(none)");
 
     // The saved volume is known when the screens are made.
@@ -559,10 +574,10 @@ TEST_F(ManagerTest, AGameScreenForEveryGameAndPauseOrWinOnlyWhileItIsShown) {
     m->ReturnToGame();
     EXPECT_EQ(m->GetCurrentScreen(), first);
     m->TogglePause();
-    EXPECT_EQ(Log.Lines, (std::vector<std::string>{"Game.Create sound=40",
-                                                   "Game.Args(7,1,99999.750000,0.000000,40000,0)",
-                                                   "Game.TogglePause", "Game.WinSubLevel", "Map.Show(0,-1,0)",
-                                                   "Game.TogglePause"}));
+    EXPECT_EQ(Log.Lines,
+              (std::vector<std::string>{"Game.Create sound=40",
+                                        "Game.Args(7,1,99999.750000,0.000000,40000,0)", "Game.TogglePause",
+                                        "Game.WinSubLevel", "Map.Show(0,-1,0)", "Game.TogglePause"}));
 
     // A replay: the old game screen goes first; the lives are the new-game lives.
     Log.Lines.clear();

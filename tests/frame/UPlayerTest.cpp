@@ -90,8 +90,8 @@ TEST_F(PlayerTest, RankIsTheFirstThresholdTheRoundedTotalExceeds) {
         double total;
         int rank;
     } cases[] = {
-        {5000, 1}, {2401, 1}, {2400, 2}, {2400.4, 2}, {2400.5, 2}, // halves to even: 2400
-        {2401.5, 1}, {1900.6, 2}, {1501, 3}, {1101, 4}, {1100, 4}, {0, 4},
+        {5000, 1},   {2401, 1},   {2400, 2}, {2400.4, 2}, {2400.5, 2}, // halves to even: 2400
+        {2401.5, 1}, {1900.6, 2}, {1501, 3}, {1101, 4},   {1100, 4},   {0, 4},
     };
     for (const Case& c : cases) {
         p.Years[1][0] = c.total;

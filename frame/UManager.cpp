@@ -235,8 +235,13 @@ void TManager::MouseDown(int X, int Y) { Dispatch(wmMouseDown, std::nullopt, X, 
 void TManager::DblClick(int X, int Y) { Dispatch(wmDblClick, std::nullopt, X, Y); }
 
 void TManager::MouseUp(int X, int Y) {
+    // The capture ends whoever held it, also when a handler fails (the window
+    // reports the failure and goes on; a capture left behind would swallow
+    // every later press).
+    struct TReleaseCapture {
+        ~TReleaseCapture() { TGWidget::SetCaptured(nullptr); }
+    } release;
     Dispatch(wmMouseUp, std::nullopt, X, Y);
-    TGWidget::SetCaptured(nullptr);
 }
 
 void TManager::EnableInput(bool Enabled) {
@@ -297,7 +302,7 @@ std::string TManager::SaveDataBytes() const {
     return out.str();
 }
 
-bool TManager::ApplyDataBytes(const std::string& Bytes) {
+bool TManager::ApplyDataBytes(const std::string& Bytes, std::string* Fault) {
     TStagedData s;
     std::string fault;
     try {
@@ -332,9 +337,8 @@ bool TManager::ApplyDataBytes(const std::string& Bytes) {
     for (int i = 1; fault.empty() && i < PlayerCount; ++i)
         fault = CheckProfile(*s.Players[static_cast<size_t>(i)]);
     if (!fault.empty()) {
-        std::fprintf(stderr, "The saved data is damaged (%s); it is kept as \"Data.damaged\" and the game "
-                             "starts afresh.\n",
-                     fault.c_str());
+        if (Fault)
+            *Fault = fault;
         return false;
     }
     SetSoundVolume(s.SoundVolume);
@@ -354,9 +358,15 @@ void TManager::LoadData() {
     }
     if (bytes.empty())
         return;
-    if (!ApplyDataBytes(bytes)) {
-        TGRegistry reg;
-        reg.WriteBinary("Data.damaged", bytes);
+    std::string fault;
+    if (!ApplyDataBytes(bytes, &fault)) {
+        {
+            TGRegistry reg;
+            reg.WriteBinary("Data.damaged", bytes);
+        }
+        std::fprintf(stderr, "The saved data is damaged (%s); it is kept as \"Data.damaged\" and the game "
+                             "starts afresh.\n",
+                     fault.c_str());
     }
 }
 

@@ -177,8 +177,10 @@ TTolvaneForm::TTolvaneForm(TScreenFactories F) : Factories(std::move(F)) {
     device->OnInit = [this](TD3DDevice*) { DebugFontReady = true; };
     device->Initialize(800, 600, w.Handle(), w.Handle());
 
-    if (NeedsPackBuild())
+    if (NeedsPackBuild()) {
         BuildPacks();
+        w.TakeFocus();
+    }
     {
         TGRegistry reg;
         if (reg.ReadInteger("FullScreen", 1) != 0)

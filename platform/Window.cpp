@@ -143,6 +143,11 @@ TMainWindow::~TMainWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
+void TMainWindow::TakeFocus() {
+    SDL_RaiseWindow(FWindow);
+    SDL_SetWindowInputFocus(FWindow);
+}
+
 void TMainWindow::SetTimerInterval(uint32_t Ms) {
     FInterval = Ms;
 }

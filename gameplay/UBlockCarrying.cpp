@@ -39,8 +39,8 @@ void TBlockCarrying::SetPaused(bool Value) {
             w->SetPaused(Value);
 }
 
-void TBlockCarrying::Drop(int32_t Kind, double Left, double Top) {
-    if (Kind < 1 || Kind > static_cast<int32_t>(UBlockCarrying::TipEdges.size()))
+void TBlockCarrying::Drop(int Kind, double Left, double Top) {
+    if (Kind < 1 || Kind > static_cast<int>(UBlockCarrying::TipEdges.size()))
         UUtils::RaiseError("TBlockCarrying.Drop failed: box kind " + std::to_string(Kind) + " is not 1 or 2");
     this->Kind = Kind;
     State = 1;
@@ -54,7 +54,7 @@ void TBlockCarrying::Drop(int32_t Kind, double Left, double Top) {
     landed->Sound = "fx/cube fall on conveyer";
 }
 
-void TBlockCarrying::Advance(TAnimationSorter& Sorter) {
+void TBlockCarrying::Advance(TAnimationSorter* Sorter) {
     if (State == 0)
         return;
     if (State == 1 && IsFinished()) {
@@ -84,10 +84,10 @@ void TBlockCarrying::Advance(TAnimationSorter& Sorter) {
     if (State == 5 && IsFinished())
         State = 0;
 
-    Sorter.Add(this);
+    Sorter->Add(this);
     for (auto& w : Workers)
         if (w)
-            Sorter.Add(w.get());
+            Sorter->Add(w.get());
 }
 
 void TBlockCarrying::TipOver() {

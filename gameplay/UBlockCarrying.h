@@ -46,13 +46,13 @@ public:
     void SetPaused(bool Value) override;
 
     void ResetCount() override { Count = 0; }
-    int32_t GetCount() override { return Count; }
+    int GetCount() override { return Count; }
     uint8_t GetState() override { return State; }
     // A box of Kind 1 or 2 whose picture's top-left corner is at (Left, Top)
     // falls onto the conveyor. Another kind fails (the carrier has no
     // pictures or tipping edge for it) and leaves the carrier idle.
-    void Drop(int32_t Kind, double Left, double Top) override;
-    void Advance(TAnimationSorter& Sorter) override;
+    void Drop(int Kind, double Left, double Top) override;
+    void Advance(TAnimationSorter* Sorter) override;
 
 private:
     void TipOver();

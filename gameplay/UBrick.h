@@ -31,7 +31,7 @@ public:
     void BeforeDraw() override;
 
     uint8_t GetState() override { return State; }
-    int32_t GetKind() override { return Kind; }
+    int GetKind() override { return Kind; }
     bool IsWhole() override { return Whole; }
     // Reserves a lying brick; any other state fails with "AssignToWorker failed".
     void AssignToWorker() override;

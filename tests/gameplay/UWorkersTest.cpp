@@ -51,6 +51,13 @@ void MakeIdle(TWorker& w) {
     UntilState(w, 3, 5);
 }
 
+// Idle, then sent for the brick and carrying it.
+void StartCarrying(TWorker& w, IBrick& brick) {
+    MakeIdle(w);
+    w.FetchBrick(&brick);
+    UntilState(w, 7);
+}
+
 // Every picture the worker's keys show, in order, without repeats.
 std::vector<std::string> Pictures(const TAnimation& a) {
     std::vector<std::string> out;
@@ -287,9 +294,7 @@ TEST(Worker, ToldToLeaveWhileCarryingFinishesTheCarryFirst) {
     Stage::SetRoot("CollapseProb", "0");
     StandInBrick brick(3, 250, 590);
     TWorker w(&s.screen);
-    MakeIdle(w);
-    w.FetchBrick(&brick);
-    UntilState(w, 7);
+    StartCarrying(w, brick);
     w.SetPendingAction(1);
     Until(w, [&] {
         EXPECT_NE(w.GetState(), 3);
@@ -390,9 +395,7 @@ TEST(Worker, CelebratesWithTheClipOfTheBrickItCarries) {
         Stage::SetRoot("CollapseProb", "0");
         StandInBrick brick(kind, 300, 590);
         TWorker w(&s.screen);
-        MakeIdle(w);
-        w.FetchBrick(&brick);
-        UntilState(w, 7);
+        StartCarrying(w, brick);
         w.Celebrate();
         EXPECT_EQ(w.GetState(), 12);
         EXPECT_EQ(w.LastKey()->GetSpriteName(), "characters/workerhappy" + UUtils::IntToStr2(clip));
@@ -410,9 +413,7 @@ TEST(Worker, ACelebrationClipTooShortForItsLoopPlaysOnce) {
         Stage::Sequence("characters/workerhappy04")->Sprites.resize(static_cast<size_t>(frames));
         StandInBrick brick(1, 300, 590);
         TWorker w(&s.screen);
-        MakeIdle(w);
-        w.FetchBrick(&brick);
-        UntilState(w, 7);
+        StartCarrying(w, brick);
         w.Celebrate();
         EXPECT_EQ(w.GetState(), 12);
         EXPECT_EQ(w.GetLoopStart(), nullptr);

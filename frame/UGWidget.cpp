@@ -27,7 +27,8 @@ void PlaySoundNow(const std::string& Id) {
 
 } // namespace
 
-void TWidgetMessage::Make(TWidgetMessage& Rec, uint16_t Msg, std::optional<int32_t> Data, int32_t X, int32_t Y) {
+void TWidgetMessage::Make(TWidgetMessage& Rec, uint16_t Msg, std::optional<int32_t> Data, int32_t X,
+                          int32_t Y) {
     Rec.Msg = Msg;
     Rec.Data = Data;
     Rec.X = X;
@@ -249,7 +250,9 @@ bool TGWidget::Fire(const TWidgetEvent& Event) {
         return true;
     }
     TGuard guard(this);
-    Event(this);
+    // A copy, so that a handler may free the widget and its event with it.
+    const TWidgetEvent event = Event;
+    event(this);
     return guard.Alive();
 }
 

@@ -51,15 +51,20 @@ namespace UGWidget {
 // clears it when it is freed while holding it.
 extern TGWidget* CapturedWidget;
 
+// The screen every widget tree is drawn on, pixels.
+inline constexpr int ScreenWidth = 800;
+inline constexpr int ScreenHeight = 600;
+
 } // namespace UGWidget
 
 class TGWidget : public TAnimation {
 public:
     using TChildList = std::vector<std::unique_ptr<TGWidget>>;
 
-    // Watches a widget from the stack: Alive() turns false once the widget
-    // is freed. Costs no allocation; for code that fires events and must
-    // not touch the widget afterwards when a handler freed it.
+    // Watches a widget: Alive() turns false and Get() null once the widget
+    // is freed. Costs no allocation. On the stack it guards code that fires
+    // events and must not touch the widget afterwards when a handler freed
+    // it; held by an object it is a reference that never dangles.
     class TGuard {
     public:
         explicit TGuard(TGWidget* Widget);
@@ -67,6 +72,7 @@ public:
         TGuard(const TGuard&) = delete;
         TGuard& operator=(const TGuard&) = delete;
         bool Alive() const { return Widget != nullptr; }
+        TGWidget* Get() const { return Widget; }
 
     private:
         friend class TGWidget;

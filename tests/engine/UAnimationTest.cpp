@@ -193,6 +193,29 @@ TEST(UAnimation, AddKeyFollowsThePreviousKeyOrTheClock) {
     EXPECT_EQ(a.GetKeys().size(), 1u);
 }
 
+TEST(UAnimation, AddStillKeepsTheFrameOfThePreviousKey) {
+    TAnimation a;
+    auto p = a.AddKey(1);
+    p->FrameSpeed = 4;
+    p->Frame = 1.5;
+    p->X = 7;
+    p->Sound = "fx/not/copied";
+    auto k = a.AddStill(0.5);
+    EXPECT_EQ(a.LastKey(), &*k);
+    EXPECT_EQ(k->Time, 1.5);
+    EXPECT_EQ(k->Frame, 1.5); // AddKey would give 1.5 + 0.5 x 4
+    EXPECT_EQ(k->X, 7);
+    EXPECT_EQ(k->Sound, "");
+    // After a past key it follows the clock, as AddKey does.
+    a.Time = 5;
+    auto later = a.AddStill(0.25);
+    EXPECT_EQ(k->Time, 5);
+    EXPECT_EQ(later->Time, 5.25);
+    EXPECT_EQ(later->Frame, 1.5);
+    EXPECT_EQ(ErrorText([&] { a.AddStill(-1); }), "AddKey failed");
+    EXPECT_EQ(a.GetKeys().size(), 4u);
+}
+
 TEST(UAnimation, AChangeToAKeyAddedAfterAPastKeyShowsAtOnce) {
     TAnimation a;
     a.Time = 3;
@@ -517,6 +540,7 @@ TEST(UAnimationSorter, SortsByCurrentYWithItsOwnExchangeOrder) {
         std::vector<std::string> order;
     };
     for (const Case& c : {
+             Case{{5, 5}, {"0", "1"}}, // equal Y alone never change places
              Case{{5, 5, 3}, {"2", "1", "0"}},
              Case{{5, 3, 5, 1}, {"3", "1", "2", "0"}}, // the two 5s end reversed
              Case{{1, 2, 3}, {"0", "1", "2"}},

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -301,6 +302,16 @@ TEST(UConfigScramble, IsItsOwnInverseAndDependsOnlyOnPosition) {
     std::string s257(257, 'a');
     UUtils::ScrambleString(s257);
     EXPECT_EQ(s257.front(), s257.back());
+}
+
+TEST(UConfigScramble, TheKeyTableIsFixed) {
+    // Files scrambled by an earlier build must still read: these are the key
+    // bytes of text bytes 0 to 7 and 254 to 256, and the checksum of all 256.
+    std::string key(257, '\0');
+    UUtils::ScrambleString(key);
+    EXPECT_EQ(key.substr(0, 8), std::string("\x31\x70\x5D\x13\xBC\x61\x98\x64", 8));
+    EXPECT_EQ(key.substr(254), std::string("\x2B\xC7\x31", 3));
+    EXPECT_EQ(::crc32(0, reinterpret_cast<const Bytef*>(key.data()), 256), 0x65DF7A4Eu);
 }
 
 // --- loading from the working folder ----------------------------------------------------

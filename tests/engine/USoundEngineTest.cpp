@@ -433,7 +433,7 @@ TEST_F(SoundEngine, RepeatThrottleUsesTheTickAndTheSharedGenerator) {
 }
 
 TEST_F(SoundEngine, RunsOnTheDummyAudioDriver) {
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     WriteLevel("audio/fx/a.wav", 1000, 2205);
     auto engine = std::make_unique<TSoundEngine>(0, true, false);
     ASSERT_NE(engine->DirectMusic, nullptr);
@@ -527,7 +527,7 @@ TEST_F(SoundEngine, MalformedEntriesFailWithTheConversionsMessage) {
 }
 
 TEST_F(SoundEngine, TheGlobalEngineFollowsSoundsEnabled) {
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     WriteLevel("audio/fx/click.wav", 1000, 441000);
     for (int enabled : {0, 1}) {
         UUtils::SetConfigFromText("<Tolvane SoundsEnabled=\"" + std::to_string(enabled) +

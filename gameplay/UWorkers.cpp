@@ -230,7 +230,7 @@ void TWorker::Celebrate() {
         auto from = AddKey(0);
         from->Frame = loop;
         auto to = AddKey((count - loop) * LastKey()->FrameDuration());
-        LoopRange(from, to);
+        LoopRange(&*from, &*to);
     }
     State = 12;
 }

@@ -15,14 +15,10 @@ namespace {
     UUtils::RaiseError(std::string("Could not convert variant of type (Null) into type (") + type + ")");
 }
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool EqualsIgnoreCase(const std::string& a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i] != '\0'; ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+        if (UUtils::LowerAscii(a[i]) != UUtils::LowerAscii(b[i]))
             return false;
     return i == a.size() && b[i] == '\0';
 }

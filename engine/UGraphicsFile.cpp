@@ -26,13 +26,6 @@ constexpr std::array<std::array<uint8_t, 4>, 256> MakeDitherTable() {
 
 constexpr auto DitherTable = MakeDitherTable();
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 // --- TGraphicsFile ----------------------------------------------------------------
@@ -127,7 +120,8 @@ TPNGFIle::TPNGFIle(const std::string& fileName) {
 
 namespace UGraphicsFile {
 
-int GetFrameCountFromName(const std::string& path) {
+int GetFrameCountFromName(const std::string& fileName) {
+    const std::string path = UUtils::PathBelowFolder(fileName, "graphics");
     const size_t p1 = path.find('.');
     if (p1 == std::string::npos)
         return 1;
@@ -203,7 +197,7 @@ std::optional<int32_t> ConfiguredDithering() {
 
 std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName, bool dither) {
     const std::string ext =
-        LowerAscii(fileName.size() <= 3 ? fileName : fileName.substr(fileName.size() - 3));
+        UUtils::LowerAscii(fileName.size() <= 3 ? fileName : fileName.substr(fileName.size() - 3));
     std::unique_ptr<TGraphicsFile> file;
     if (ext == "jpg")
         file = std::make_unique<TJPGFile>(fileName);

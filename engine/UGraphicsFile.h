@@ -69,12 +69,13 @@ public:
 
 namespace UGraphicsFile {
 
-// The frame count written between the first and the second dot of path, or 1
-// when there is none (graphics/characters/worker.8.png gives 8, logo.png 1).
-// The count is taken from the first dot of the whole path, so folder names
-// must not contain one. The number is returned as written, 0 and negative
-// values included; loading such a file fails.
-int GetFrameCountFromName(const std::string& path);
+// The frame count written between the first and the second dot of the path
+// below "graphics/" (UUtils::PathBelowFolder), or 1 when there is none
+// (graphics/characters/worker.8.png gives 8, logo.png 1). Dots in the folders
+// above the base folder play no part; a dot in a folder below it does. The
+// number is returned as written, 0 and negative values included; loading
+// such a file fails.
+int GetFrameCountFromName(const std::string& fileName);
 
 // Cuts bitmap into n frames of (width div n) x height, left to right; columns
 // to the right of n x (width div n) are dropped. n must be at least 1.

@@ -62,12 +62,7 @@ int64_t FramesFromMusicTime(int64_t MusicTime) {
 }
 
 std::string MakeSoundId(const std::string& Path) {
-    std::string id = Path;
-    for (char& c : id)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (id.starts_with("audio/"))
-        id.erase(0, 6);
+    std::string id = UUtils::LowerAscii(UUtils::PathBelowFolder(Path, "audio"));
     auto dot = id.find('.');
     if (dot != std::string::npos)
         id.erase(dot);
@@ -75,11 +70,7 @@ std::string MakeSoundId(const std::string& Path) {
 }
 
 std::string GetSoundExtension(const std::string& Name) {
-    std::string ext = Name.size() > 3 ? Name.substr(Name.size() - 3) : Name;
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return ext;
+    return UUtils::LowerAscii(Name.size() > 3 ? Name.substr(Name.size() - 3) : Name);
 }
 
 void ForceDirectory(const std::string& Path) {

@@ -98,7 +98,8 @@ int32_t MusicTimeFromSeconds(double Seconds);
 int64_t FramesFromMilliseconds(int64_t Ms);
 int64_t FramesFromMusicTime(int64_t MusicTime);
 
-// "audio/FX/Gem Fall.ogg" -> "fx/gem fall".
+// The path below "audio/" (UUtils::PathBelowFolder) lower-cased and cut before
+// its first dot: "audio/FX/Gem Fall.ogg" -> "fx/gem fall".
 std::string MakeSoundId(const std::string& Path);
 // The last three characters, lower-cased.
 std::string GetSoundExtension(const std::string& Name);

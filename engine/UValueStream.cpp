@@ -118,14 +118,15 @@ std::string Utf16ToUtf8(const std::vector<uint16_t>& units) {
     return out;
 }
 
+void InvalidValue() {
+    UUtils::RaiseError("Invalid property value");
+}
+
 } // namespace UValueStream
 
 using namespace UValueStream;
 
 namespace {
-[[noreturn]] void InvalidValue() {
-    UUtils::RaiseError("Invalid property value");
-}
 [[noreturn]] void ReadError() {
     UUtils::RaiseError("Stream read error");
 }

@@ -192,10 +192,14 @@ TTolvaneForm::TTolvaneForm(TScreenFactories F) : Factories(std::move(F)) {
             StartInitialLoading();
         }
     }
+    // The first frame measures from here, not from the program's start: the
+    // bundle building of a first start would swallow the splash otherwise.
+    UUtils::ResetFrameTimer();
 }
 
 TTolvaneForm::~TTolvaneForm() {
     // A failure can end the program during the loading: the thread ends first.
+    CancelLoading = true;
     if (LoadingThread)
         LoadingThread->WaitFor();
     if (!Closed) {
@@ -382,7 +386,7 @@ void TTolvaneForm::StartInitialLoading() {
 void TTolvaneForm::InitialLoadingBody() {
     uint32_t t0 = Clock::TickCount();
     USpritePool::SpritePool->LoadBundle("base", false);
-    while (Clock::TickCount() - t0 < 2000)
+    while (!CancelLoading && Clock::TickCount() - t0 < 2000)
         Clock::SleepMs(100);
 }
 

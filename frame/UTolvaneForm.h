@@ -8,6 +8,7 @@
 
 #include "frame/UScreens.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,6 +107,8 @@ private:
     std::unique_ptr<TManager> Manager;
     std::unique_ptr<TGButton> ClickButton;
     bool StartThreadAfterFrame = false;
+    // Ends the loading thread's wait when the program ends during the loading.
+    std::atomic<bool> CancelLoading{false};
     bool DebugFontReady = false;
     bool Closed = false;
     int FExitCode = 0;

@@ -46,8 +46,14 @@ TEST(UGraphicsFile, FrameCountComesFromBetweenTheFirstTwoDots) {
         {"graphics/ui/x.99999999999.png", 1},
         {"graphics/ui/x.0.png", 0},
         {"graphics/ui/x.-2.png", -2},
-        {"graphics/my.dir/walk.8.png", 1}, // the first dot of the whole path counts
+        {"graphics/my.dir/walk.8.png", 1}, // a dot in a folder below "graphics/" counts
         {"nodots", 1},
+        // Dots above the base folder play no part.
+        {"/tmp/tmp.x9/graphics/characters/worker.8.png", 8},
+        {"/home/me/my.games/graphics/ui/logo.png", 1},
+        {"/a.b/graphics/my.dir/walk.8.png", 1},
+        {"/tmp/my.scratch/run.3.png", 3}, // no base folder: the file name
+        {"my.dir/walk.8.png", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetFrameCountFromName(c.path), c.count) << c.path;

@@ -212,14 +212,14 @@ TEST(ParticleAnimationBurst, BurstsTheFrameOfTheCurrentKeyAtItsPositionLessTheAn
     ASSERT_EQ(pool->GetSequence("fx/blob")->SpriteCount(), 2);
 
     TAnimation anim;
-    TKey* k1 = anim.AddKey(0);
+    const PKey k1 = anim.AddKey(0);
     k1->SetSprite("fx/blob");
     k1->Anchor = akCentre; // offsets (2, 1)
     k1->Frame = 1;
     k1->FrameSpeed = 0;
     k1->Scale = 3;           // not applied
     k1->FacingRight = false; // nor the mirroring
-    TKey* k2 = anim.AddKey(2);
+    const PKey k2 = anim.AddKey(2);
     k2->X = 100;
     k2->Y = 50;
     anim.Time = 1; // halfway: (50, 25)

@@ -77,7 +77,11 @@ TEST(USoundEngine, SoundIdsAndExtensions) {
                  {"audio/my.dir/x.ogg", "my", "ogg"},
                  {"AUDIO/a.Wav", "a", "wav"},
                  {"audio/", "", "io/"},
-                 {"sfx.ogg", "sfx", "ogg"}};
+                 {"sfx.ogg", "sfx", "ogg"},
+                 // Dots above the base folder play no part.
+                 {"/home/me/my.games/audio/FX/Boom.ogg", "fx/boom", "ogg"},
+                 {"/tmp/a.b/Audio/my.dir/x.ogg", "my", "ogg"},
+                 {"/tmp/a.b/x.wav", "x", "wav"}};
     for (auto c : cases) {
         EXPECT_EQ(MakeSoundId(c.path), c.id) << c.path;
         EXPECT_EQ(GetSoundExtension(c.path), c.ext) << c.path;

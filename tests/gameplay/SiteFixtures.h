@@ -7,6 +7,7 @@
 // a brick, reached only through the play interfaces.
 
 #include "tests/engine/DeviceFixture.h"
+#include "tests/gameplay/BoardDoubles.h"
 
 #include "engine/UAnimationSorter.h"
 #include "engine/UConfig.h"
@@ -133,11 +134,11 @@ public:
     bool IsNotFading() override { return true; }
 };
 
-// The game screen as the figures see it: the first level of the demo
-// configuration, a score, and whatever figures the test hands it.
-class StandInScreen : public IGameScreen {
+// The game screen as the figures see it: the board tests' recording screen
+// with the first level of the demo configuration, a record of the figures
+// that vanished, and whatever figures the test hands it.
+class StandInScreen : public boardtest::TestGameScreen {
 public:
-    double Score = 0;
     IAmbulance* Ambulance = nullptr;
     IHawker* Hawker = nullptr;
     IMechanic* Mechanic = nullptr;
@@ -146,30 +147,11 @@ public:
     std::vector<std::pair<TAnimation*, double>> Exploded;
 
     IAmbulance* GetAmbulance() override { return Ambulance; }
-    double GetScore() override { return Score; }
-    void SetScore(double Value) override { Score = Value; }
-    double GetLifeScore() override { return 0; }
-    int GetLevel() override { return 1; }
-    int GetSubLevel() override { return 1; }
     IXMLLevelType* GetLevelNode() override { return Stage::Level(); }
-    IXMLSubLevelType* GetSubLevelNode() override { return nullptr; }
-    IWorker* GetWorker(int) override { return nullptr; }
-    int GetWorkerCount() override { return 0; }
-    IBrick* GetBrick(int) override { return nullptr; }
-    int GetBrickCount() override { return 0; }
     IMechanic* GetMechanic() override { return Mechanic; }
-    ITimeBar* GetTimeBar() override { return nullptr; }
     IBlockCarrying* GetBlockCarrying() override { return Carrying; }
     IHawker* GetHawker() override { return Hawker; }
-    uint8_t GetState() override { return 0; }
-    std::string GetLevelFolder() override { return "levels/01/"; }
-    int GetLives() override { return 3; }
-    void AddBrick(double, double) override {}
     void ExplodeAnimation(TAnimation* Anim) override { Exploded.emplace_back(Anim, Anim->GetCurrent().X); }
-    void ShowMessageRoll(uint8_t, bool, bool) override {}
-    void WinSubLevel() override {}
-    void LoseSubLevel() override {}
-    void TogglePause() override {}
 };
 
 // One frame of play: each figure drawn once, in the order given.

@@ -1,6 +1,6 @@
 #pragma once
 // The stage of the figure tests: the demo folder's configuration and the
-// pictures of the site (bricks, characters, scores, elements) loaded through
+// pictures of the site (bricks, characters, scores, boxes) loaded through
 // the sprite pool onto a windowless device, an offline sound engine with the
 // site's sound ids, a fixed frame time and a seeded generator. And small
 // stand-ins of the tests' own for the game screen, the hawker, the medics and
@@ -36,13 +36,15 @@ inline constexpr double FrameTime = 0.02;
 // The configuration, pictures, sounds, clock and generator of one test.
 class Stage {
 public:
-    explicit Stage(uint64_t Seed = 1) {
+    // The figures' pictures; the box carrier's tests add "elements" for the boxes.
+    explicit Stage(uint64_t Seed = 1, std::initializer_list<const char*> Folders = {"bricks", "characters",
+                                                                                   "scores"}) {
         OldCwd = std::filesystem::current_path();
         std::filesystem::current_path(TOLVANE_DEMO_DIR);
         UUtils::SetConfigFromText(FileIO::ReadWholeFile("Config.xml"));
         Device = std::make_unique<DeviceFixture>(true);
         USpritePool::CreateSpritePool();
-        for (const char* folder : {"bricks", "characters", "scores", "elements"})
+        for (const char* folder : Folders)
             USpritePool::SpritePool->ProcessFolder(folder, "base", false);
         USoundEngine::SoundEngine = std::make_unique<TSoundEngine>(0, true, true);
         auto silence = std::make_shared<SoundBuffer>();

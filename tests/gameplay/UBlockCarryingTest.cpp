@@ -27,7 +27,7 @@ struct Conveyor {
     TMechanic mechanic;
     TBlockCarrying carrier{&screen};
     int sorted = 0; // figures in the last frame's sorter
-    explicit Conveyor(uint64_t Seed = 1) : stage(Seed) {
+    explicit Conveyor(uint64_t Seed = 1) : stage(Seed, {"characters", "elements"}) {
         screen.Mechanic = &mechanic;
         screen.Carrying = &carrier;
     }

@@ -20,7 +20,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-using sitetest::FrameTime;
 using sitetest::Stage;
 using sitetest::StandInAmbulance;
 using sitetest::StandInBrick;
@@ -49,7 +48,10 @@ TEST(WorkerMemory, StaysBoundedThroughAnHourOfFrames) {
     TWorker w(&screen);
     w.Enter();
 
-    const int minute = static_cast<int>(60 / FrameTime);
+    // 20 frames a second: 72,000 frames, quick also under the sanitizers.
+    const double frameTime = 0.05;
+    UUtils::SetFrameTime(frameTime);
+    const int minute = static_cast<int>(60 / frameTime);
     size_t heapAfterWarmUp = 0;
     size_t mostKeys = 0;
     int orders = 0;
@@ -83,7 +85,7 @@ TEST(WorkerMemory, StaysBoundedThroughAnHourOfFrames) {
     EXPECT_GT(carried, 50);
     EXPECT_GT(hawker.Done, 10);
     EXPECT_LT(mostKeys, 200u);
-    // 55 minutes at 50 frames a second would keep some 165,000 passed shadow
+    // 55 minutes at 20 frames a second would keep some 66,000 passed shadow
     // keys alone if they were not freed.
     const size_t heapAtEnd = HeapInUse();
     EXPECT_LT(heapAtEnd, heapAfterWarmUp + 256 * 1024)

@@ -18,7 +18,8 @@ struct TCarrierPosition {
 };
 
 // Where the three carrier workers stand at the fallen box, and their facing.
-inline constexpr std::array<TCarrierPosition, 3> CarrierPositions = {{{141, true}, {170, true}, {238, false}}};
+inline constexpr std::array<TCarrierPosition, 3> CarrierPositions = {
+    {{141, true}, {170, true}, {238, false}}};
 // The x where a box of kind 1 or 2 (index kind - 1) tips over the conveyor's end.
 inline constexpr std::array<double, 2> TipEdges = {245.0, 241.0};
 

@@ -108,7 +108,8 @@ void TWorker::StartCarry() {
     const int kind = Brick->GetKind();
     CarryEffect->WalkSprite = "characters/workercarry" + UUtils::IntToStr2(kind);
     const double x = GetCurrent().X;
-    if (kind == 1 && x > 150 && UUtils::Random() < UUtils::StrToFloatComma(UUtils::Config->Get_CollapseProb())) {
+    if (kind == 1 && x > 150 &&
+        UUtils::Random() < UUtils::StrToFloatComma(UUtils::Config->Get_CollapseProb())) {
         CarryEffect->WalkTo(false, UUtils::RandomFloat(150, x), InitialY);
         UFigures::PlayOnce(*this, "characters/workertravmate", true);
         State = 10;
@@ -242,10 +243,8 @@ void TWorker::ScheduleVanish(bool GivePoints, double Delay) {
 }
 
 void TWorker::LeaveWork() {
-    {
-        const double x = UUtils::RandomFloat(500, 600);
-        WalkEffect->WalkTo(true, x, RandomLaneY());
-    }
+    const double x = UUtils::RandomFloat(500, 600);
+    WalkEffect->WalkTo(true, x, RandomLaneY());
     UFigures::PlayOnce(*this, "characters/workerbasta" + UUtils::IntToStr2(UUtils::Random(2) + 1));
     const int n = UUtils::Random(2) + 1;
     LeaveEffect->WalkSprite = "characters/workerout" + UUtils::IntToStr2(n);

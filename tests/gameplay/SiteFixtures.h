@@ -37,8 +37,8 @@ inline constexpr double FrameTime = 0.02;
 class Stage {
 public:
     // The figures' pictures; the box carrier's tests add "elements" for the boxes.
-    explicit Stage(uint64_t Seed = 1, std::initializer_list<const char*> Folders = {"bricks", "characters",
-                                                                                   "scores"}) {
+    explicit Stage(uint64_t Seed = 1,
+                   std::initializer_list<const char*> Folders = {"bricks", "characters", "scores"}) {
         OldCwd = std::filesystem::current_path();
         std::filesystem::current_path(TOLVANE_DEMO_DIR);
         UUtils::SetConfigFromText(FileIO::ReadWholeFile("Config.xml"));
@@ -51,8 +51,8 @@ public:
         silence->Samples.assign(100, 0.0f);
         for (const char* id : {"fx/cube fall on conveyer", "fx/cube fall", "fx/dragging the block"}) {
             TSoundEngine& e = *USoundEngine::SoundEngine;
-            e.Sounds.push_back(
-                TSoundEntry{id, std::make_unique<TSound>(silence, e.Performance.get(), e.DefaultAudioPath), 1});
+            e.Sounds.push_back(TSoundEntry{
+                id, std::make_unique<TSound>(silence, e.Performance.get(), e.DefaultAudioPath), 1});
         }
         UUtils::SetFrameTime(FrameTime);
         UUtils::SetRandSeed(Seed);
@@ -164,7 +164,8 @@ inline void Frame(std::initializer_list<TAnimation*> Figures) {
 
 // Frames until Done holds (checked before each frame); the seconds they
 // took. Gives up after Limit seconds with a test failure.
-inline double RunUntil(const std::function<bool()>& Done, double Limit, const std::function<void()>& OneFrame) {
+inline double RunUntil(const std::function<bool()>& Done, double Limit,
+                       const std::function<void()>& OneFrame) {
     int frames = 0;
     while (!Done()) {
         if (frames * FrameTime > Limit) {

@@ -101,8 +101,9 @@ TEST(BlockCarrying, TheServiceManPushesTheBoxOffAndThreeWorkersDragTheStoneAway)
     c.UntilState(3);
     EXPECT_EQ(c.mechanic.GetState(), 3);
     const auto& push = c.mechanic.GetKeys();
-    const auto firstPush = std::find_if(push.begin(), push.end(),
-                                        [](const auto& k) { return k->GetSpriteName() == "characters/servicepush"; });
+    const auto firstPush = std::find_if(push.begin(), push.end(), [](const auto& k) {
+        return k->GetSpriteName() == "characters/servicepush";
+    });
     ASSERT_NE(firstPush, push.end());
     EXPECT_NEAR((*firstPush)->X, standAt, 1e-9);
     EXPECT_FALSE((*firstPush)->FacingRight);

@@ -96,7 +96,8 @@ TEST(Brick, AWholeBrickLandsLiesForItsLifeTimeThenFadesAndIsGone) {
     // Lying with its shadow under it.
     const double x = b.LastKey()->X, y = b.LastKey()->Y;
     EXPECT_GT(MarkedPixels(x, y), 0);
-    EXPECT_NE(DeviceFixture::Pixel(static_cast<int>(std::lrint(x)), static_cast<int>(std::floor(y))), 0xFFFFFFu)
+    EXPECT_NE(DeviceFixture::Pixel(static_cast<int>(std::lrint(x)), static_cast<int>(std::floor(y))),
+              0xFFFFFFu)
         << "the shadow's bottom row, below the brick";
 
     EXPECT_NEAR(RunUntil([&] { return b.GetState() != 3; }, 20, [&] { DrawOn(b); }), life, FrameTime + 1e-9);
@@ -146,14 +147,13 @@ TEST(Brick, ABrokenBrickCracksAndIsGoneWithoutEverAShadow) {
         TBrick b(&screen, 200, 280, false);
         EXPECT_FALSE(b.IsWhole());
         bool cracked = false, lay = false;
-        RunUntil(
-            [&] { return b.GetState() == 5; }, 10,
-            [&] {
-                DrawOn(b);
-                cracked |= b.GetState() == 2;
-                lay |= b.GetState() == 3;
-                EXPECT_EQ(b.Shadow->GetCurrent().GetSequence(), nullptr);
-            });
+        RunUntil([&] { return b.GetState() == 5; }, 10,
+                 [&] {
+                     DrawOn(b);
+                     cracked |= b.GetState() == 2;
+                     lay |= b.GetState() == 3;
+                     EXPECT_EQ(b.Shadow->GetCurrent().GetSequence(), nullptr);
+                 });
         EXPECT_TRUE(cracked);
         EXPECT_FALSE(lay);
         EXPECT_EQ(b.LastKey()->GetSpriteName(), "bricks/brickcrack" + UUtils::IntToStr2(b.Kind));
@@ -177,16 +177,15 @@ TEST(Brick, VanishingWhileRollingWaitsForTheRollThenTheDelay) {
     b.Vanish(1.0);
     EXPECT_EQ(b.GetState(), 6);
     bool lay = false;
-    const double fade = RunUntil(
-        [&] { return b.GetState() != 6; }, 10,
-        [&] {
-            b.Draw();
-            lay |= b.GetState() == 3 || b.GetState() == 1;
-            if (b.Time > roll + 0.05 && b.Time < roll + 0.95) {
-                EXPECT_EQ(b.GetCurrent().Alpha, 255) << "at " << b.Time;
-                EXPECT_EQ(b.GetCurrent().Frame, 0);
-            }
-        });
+    const double fade = RunUntil([&] { return b.GetState() != 6; }, 10,
+                                 [&] {
+                                     b.Draw();
+                                     lay |= b.GetState() == 3 || b.GetState() == 1;
+                                     if (b.Time > roll + 0.05 && b.Time < roll + 0.95) {
+                                         EXPECT_EQ(b.GetCurrent().Alpha, 255) << "at " << b.Time;
+                                         EXPECT_EQ(b.GetCurrent().Frame, 0);
+                                     }
+                                 });
     EXPECT_FALSE(lay);
     EXPECT_NEAR(fade, roll + 1.3, FrameTime + 1e-9);
     EXPECT_EQ(b.GetState(), 5);

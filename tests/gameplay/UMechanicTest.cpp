@@ -43,8 +43,9 @@ TEST(Mechanic, PottersAboutOnHisLineBetweenHisPlaceAndX695) {
         }
     }
     EXPECT_GT(actions, 20);
-    EXPECT_EQ(clips, (std::set<std::string>{"characters/service01", "characters/service02", "characters/service03",
-                                            "characters/service04", "characters/servicepraying"}));
+    EXPECT_EQ(clips,
+              (std::set<std::string>{"characters/service01", "characters/service02", "characters/service03",
+                                     "characters/service04", "characters/servicepraying"}));
 }
 
 TEST(Mechanic, WalksUpToTheBoxWaitsThenPushesItToTheEnd) {

@@ -134,7 +134,7 @@ TEST(MoveEffect, TurnsBeforeAndAfterAsTheFacingAsks) {
             facings.push_back(k->FacingRight);
     }
     EXPECT_EQ(pictures, (std::vector<std::string>{"", "characters/workerturn", "characters/workerwalk",
-                                                 "characters/workerturn"}));
+                                                  "characters/workerturn"}));
     EXPECT_EQ(facings, (std::vector<bool>{true, false, true}));
     for (const auto& k : keys) {
         if (k->GetSpriteName() == "characters/workerturn") {

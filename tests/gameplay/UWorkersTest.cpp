@@ -43,7 +43,8 @@ double Until(TWorker& w, const std::function<bool()>& done, double limit = 60) {
     return RunUntil(done, limit, [&] { w.Draw(); });
 }
 double UntilState(TWorker& w, int state, double limit = 60) {
-    return Until(w, [&] { return w.GetState() == state; }, limit);
+    return Until(
+        w, [&] { return w.GetState() == state; }, limit);
 }
 // Entered and idle at x 0.
 void MakeIdle(TWorker& w) {
@@ -192,7 +193,8 @@ TEST_P(Collapse, OnlyUnderAKindOneBrickPickedUpRightOfX150) {
 INSTANTIATE_TEST_SUITE_P(Bricks, Collapse,
                          ::testing::Values(CollapseCase{1, 300, "1", true}, CollapseCase{1, 140, "1", true},
                                            CollapseCase{1, 130, "1", false}, CollapseCase{2, 300, "1", false},
-                                           CollapseCase{4, 300, "1", false}, CollapseCase{1, 300, "0", false}));
+                                           CollapseCase{4, 300, "1", false},
+                                           CollapseCase{1, 300, "0", false}));
 
 TEST(Worker, TiresEatsAtTheHawkerStaysTiredAndIsFreshAfterARest) {
     Site s(4);
@@ -306,9 +308,9 @@ TEST(Worker, ToldToLeaveWhileCarryingFinishesTheCarryFirst) {
 }
 
 TEST(Worker, ScorePicturesHaveAtLeastThreeDigits) {
-    for (auto [points, picture] : {std::pair{0, "scores/000"}, std::pair{7, "scores/007"},
-                                   std::pair{50, "scores/050"}, std::pair{150, "scores/150"},
-                                   std::pair{1500, "scores/1500"}})
+    for (auto [points, picture] :
+         {std::pair{0, "scores/000"}, std::pair{7, "scores/007"}, std::pair{50, "scores/050"},
+          std::pair{150, "scores/150"}, std::pair{1500, "scores/1500"}})
         EXPECT_EQ(UWorkers::ScoreSprite(points), picture);
 }
 
@@ -359,7 +361,8 @@ TEST(Worker, CelebratesUntilItVanishesWithItsPoints) {
     EXPECT_NEAR(keys.back()->Time - first.Time, 1.0, 1e-9);
     EXPECT_DOUBLE_EQ(keys.back()->Y, first.Y - 10);
     EXPECT_EQ(w.Shadow->GetCurrent().GetSequence(), nullptr);
-    Until(w, [&] { return w.IsFinished(); }, 2);
+    Until(
+        w, [&] { return w.IsFinished(); }, 2);
     EXPECT_EQ(w.GetState(), 11);
 }
 
@@ -417,7 +420,8 @@ TEST(Worker, ACelebrationClipTooShortForItsLoopPlaysOnce) {
         w.Celebrate();
         EXPECT_EQ(w.GetState(), 12);
         EXPECT_EQ(w.GetLoopStart(), nullptr);
-        const double length = Until(w, [&] { return w.IsFinished(); }, 5);
+        const double length = Until(
+            w, [&] { return w.IsFinished(); }, 5);
         EXPECT_NEAR(length, frames / 15.0, FrameTime + 1e-9);
         EXPECT_EQ(w.GetCurrent().CurrentFrameIndex(), frames - 1);
         w.ScheduleVanish(true, 0.1);

@@ -26,7 +26,8 @@ std::string TextFace::FontPath(const std::string& fileName) {
         if (std::filesystem::exists(p))
             return p;
     }
-    throw std::runtime_error("font not installed: " + fileName + " (package fonts-dejavu-core)");
+    throw std::runtime_error("font not installed: " + fileName +
+                             " (packages fonts-dejavu-core, fonts-dejavu-extra)");
 }
 
 TextFace::TextFace(const std::string& fileName, int pixelSize)

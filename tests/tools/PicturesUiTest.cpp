@@ -176,8 +176,12 @@ TEST_F(PicturesUiTest, ButtonSetsFitTheirPlaces) {
     EXPECT_LE(256 + ok.first, 403);
     EXPECT_LE(458 + ok.second, 30 + options->height);
     EXPECT_LE(404 + cancel.first, 200 + options->width);
-    // the map's play and back buttons do not overlap
+    // the map's play and back buttons do not overlap; the label at (304, 545)
+    // stays left of the play button
     EXPECT_LE(524 + ButtonSetSize("ui/mapscreen/btplay").first, 660);
+    const Picture* constr = Find("ui/mapscreen/constrtime");
+    ASSERT_NE(constr, nullptr);
+    EXPECT_LE(304 + constr->width, 524);
     // the tip window holds its close and tips-off buttons
     const Picture* tip = Find("ui/tips/bg02");
     const Picture* off = Find("ui/tips/btntipsoff");

@@ -200,38 +200,104 @@ Canvas Monument(int level) {
         c.FillPolygon({{cx + 1, 4}, {cx + 34, 12}, {cx + 1, 22}}, Solid(pal.accent));
         break;
     }
-    case 2: { // the Sun Steps: a stepped pyramid with a golden disc
-        for (int k = 0; k < 7; ++k) {
-            double w = 184 - k * 24, top = base - (k + 1) * 38;
-            c.FillRect(static_cast<int>(cx - w / 2), static_cast<int>(top), static_cast<int>(w), 38,
-                       lit(Sandstone, cx - w / 2, cx + w / 2));
-            c.Line(cx - w / 2, top, cx + w / 2, top, 1.5, Solid(Shade(Sandstone, 1.3)));
-        }
-        c.FillRect(static_cast<int>(cx - 12), static_cast<int>(base - 266), 24, 266,
-                   Solid(WithAlpha(Shade(Sandstone, 0.8), 160)));
-        c.FillCircle(cx, 50, 30, SphereShading({cx, 50}, 30, Gold));
+    case 2: { // the Sun Clock: a sandstone clock tower with an open belfry and a gilded sun on its cap
+        const Rgba sand = Sandstone, hollow{70, 44, 26};
+        // the plinth with its cornice and gate
+        c.FillRect(static_cast<int>(cx - 70), static_cast<int>(base - 34), 140, 35,
+                   lit(Shade(sand, 0.9), cx - 70, cx + 70));
+        c.FillRect(static_cast<int>(cx - 74), static_cast<int>(base - 40), 148, 7, Solid(Shade(sand, 1.15)));
+        c.FillRoundRect(cx - 14, base - 30, 28, 31, 12, Solid(hollow));
+        // the shaft, lit corners and two slit windows
+        const double shaftTop = 122, shaftBottom = base - 40;
+        c.FillRect(static_cast<int>(cx - 46), static_cast<int>(shaftTop), 92,
+                   static_cast<int>(shaftBottom - shaftTop), lit(sand, cx - 46, cx + 46));
+        courses(cx - 46, shaftTop, cx + 46, shaftBottom, sand, 14);
+        c.FillRect(static_cast<int>(cx - 46), static_cast<int>(shaftTop), 6,
+                   static_cast<int>(shaftBottom - shaftTop), Solid(Shade(sand, 1.2)));
+        c.FillRect(static_cast<int>(cx + 40), static_cast<int>(shaftTop), 6,
+                   static_cast<int>(shaftBottom - shaftTop), Solid(Shade(sand, 0.75)));
+        for (double y : {224.0, 266.0})
+            c.FillRoundRect(cx - 5, y, 10, 26, 5, Solid(hollow));
+        // the belfry: an open arch with its bell, on a cornice over the shaft
+        c.FillRect(static_cast<int>(cx - 44), 64, 88, 50, lit(sand, cx - 44, cx + 44));
+        c.FillRoundRect(cx - 28, 70, 56, 50, 26, Solid(hollow));
+        c.FillRect(static_cast<int>(cx - 54), 112, 108, 10, Solid(Shade(sand, 1.15)));
+        c.Line(cx, 70, cx, 80, 2, Solid(Ink));
+        c.FillPolygon({{cx - 11, 100}, {cx - 8, 84}, {cx, 79}, {cx + 8, 84}, {cx + 11, 100}},
+                      lit(Gold, cx - 11, cx + 11));
+        c.FillCircle(cx, 102, 3, Solid(Shade(Gold, 0.6)));
+        // the clock: a cream face in a gold ring, twelve marks and its hands at ten past ten
+        const double fy = 170;
+        c.FillCircle(cx, fy, 36, SphereShading({cx, fy}, 36, Gold));
+        c.FillCircle(cx, fy, 30, Solid({250, 240, 212}));
         for (int k = 0; k < 12; ++k) {
-            double a = k * Pi / 6;
-            c.Line(cx + 34 * std::cos(a), 50 + 34 * std::sin(a), cx + 44 * std::cos(a), 50 + 44 * std::sin(a),
-                   3, Solid(Gold));
+            const double a = k * Pi / 6, r0 = k % 3 == 0 ? 21 : 24;
+            c.Line(cx + r0 * std::cos(a), fy + r0 * std::sin(a), cx + 28 * std::cos(a), fy + 28 * std::sin(a),
+                   k % 3 == 0 ? 2.6 : 1.4, Solid(hollow));
         }
+        c.Line(cx, fy, cx - 13, fy - 8, 3, Solid(hollow));
+        c.Line(cx, fy, cx + 12, fy - 19, 2, Solid(hollow));
+        c.FillCircle(cx, fy, 3, Solid(Gold));
+        // the cap in the site's colour, and the gilded sun on its spike
+        c.FillShape(
+            cx - 48, 38, cx + 48, 64,
+            [&](double x, double y) {
+                const double nx = (x - cx) / 48, ny = (y - 64) / 26;
+                return y <= 64 && nx * nx + ny * ny <= 1;
+            },
+            SphereShading({cx, 60}, 52, pal.accent));
+        c.Line(cx, 40, cx, 24, 2.5, Solid(Shade(Gold, 0.7)));
+        for (int k = 0; k < 8; ++k) {
+            const double a = k * Pi / 4;
+            c.Line(cx + 10 * std::cos(a), 16 + 10 * std::sin(a), cx + 14 * std::cos(a), 16 + 14 * std::sin(a),
+                   2, Solid(Gold));
+        }
+        c.FillCircle(cx, 16, 8, SphereShading({cx, 16}, 8, Gold));
         break;
     }
-    case 3: { // the Gull Light: a striped lighthouse
-        std::vector<Point> body = {{cx - 42, base}, {cx + 42, base}, {cx + 26, 80}, {cx - 26, 80}};
-        c.FillPolygon(body, lit({236, 234, 226}, cx - 42, cx + 42));
-        for (int k = 0; k < 4; ++k) {
-            double y0 = 110 + k * 60, y1 = y0 + 28;
-            double w0 = 26 + 16 * (y0 - 80) / (base - 80), w1 = 26 + 16 * (y1 - 80) / (base - 80);
-            c.FillPolygon({{cx - w0, y0}, {cx + w0, y0}, {cx + w1, y1}, {cx - w1, y1}},
-                          lit(pal.accent, cx - w1, cx + w1));
+    case 3: { // the Granite Keeps: two round keeps under red cone roofs, joined by a gate wall
+        const Rgba granite{176, 168, 166}, hollow{40, 36, 40};
+        // the wall between them, its merlons, the gate with its grille and a banner
+        const double wallTop = 176;
+        c.FillRect(static_cast<int>(cx - 40), static_cast<int>(wallTop), 80,
+                   static_cast<int>(base - wallTop + 1), lit(Shade(granite, 0.92), cx - 40, cx + 40));
+        for (int k = 0; k < 4; ++k)
+            c.FillRect(static_cast<int>(cx - 38 + k * 21), static_cast<int>(wallTop - 13), 12, 14,
+                       lit(granite, cx - 40, cx + 40));
+        courses(cx - 40, wallTop, cx + 40, base, granite, 16);
+        c.FillShape(
+            cx - 21, 268, cx + 21, base + 1,
+            [&](double x, double y) {
+                const double nx = (x - cx) / 21, ny = (y - 289) / 21;
+                return (y >= 289 && std::fabs(x - cx) <= 21) || nx * nx + ny * ny <= 1;
+            },
+            Solid(hollow));
+        for (double x = cx - 16; x <= cx + 16; x += 8)
+            c.Line(x, 274, x, base, 1.6, Solid({120, 112, 108}));
+        for (double y = 284; y < base; y += 12)
+            c.Line(cx - 19, y, cx + 19, y, 1.4, Solid({120, 112, 108}));
+        c.FillPolygon({{cx - 13, 188}, {cx + 13, 188}, {cx + 13, 240}, {cx, 231}, {cx - 13, 240}},
+                      lit(pal.accent, cx - 13, cx + 13));
+        c.FillPolygon({{cx, 198}, {cx + 6, 208}, {cx, 218}, {cx - 6, 208}}, Solid({250, 240, 212}));
+        // the two keeps
+        for (double tx : {cx - 62, cx + 62}) {
+            c.FillRect(static_cast<int>(tx - 26), 92, 52, static_cast<int>(base - 92 + 1),
+                       lit(granite, tx - 26, tx + 26));
+            courses(tx - 26, 92, tx + 26, base, granite, 18);
+            c.FillRect(static_cast<int>(tx - 29), 86, 58, 8, Solid(Shade(granite, 0.78)));
+            for (double y : {128.0, 196.0, 262.0})
+                c.FillRoundRect(tx - 3, y, 6, 18, 3, Solid(hollow));
+            c.FillPolygon({{tx - 30, 89}, {tx, 16}, {tx + 30, 89}}, lit(pal.accent, tx - 30, tx + 30));
+            c.Line(tx, 16, tx, 4, 1.5, Solid(Ink));
+            c.FillPolygon({{tx + 1, 4}, {tx + 12, 7}, {tx + 1, 10}}, Solid(Shade(pal.accent, 1.2)));
         }
-        c.FillRect(static_cast<int>(cx - 34), 70, 68, 12, Solid({60, 60, 66}));
-        c.FillRect(static_cast<int>(cx - 22), 30, 44, 40, Solid({255, 236, 150}));
-        for (double x : {cx - 22, cx - 7, cx + 8, cx + 22})
-            c.Line(x, 30, x, 70, 2, Solid({60, 60, 66}));
-        c.FillPolygon({{cx - 28, 30}, {cx, 4}, {cx + 28, 30}}, lit(pal.accent, cx - 28, cx + 28));
-        c.FillRoundRect(cx - 12, base - 40, 24, 40, 10, Solid(WoodDark));
+        // the speckles of granite
+        Rng rng(300);
+        for (int k = 0; k < 600; ++k) {
+            const double x = rng.Range(4, W - 4), y = rng.Range(95, base - 2);
+            if (c.Get(static_cast<int>(x), static_cast<int>(y)).a == 255)
+                c.FillCircle(x, y, 0.7, Solid(WithAlpha(Shade(granite, k % 2 ? 0.6 : 1.3), 150)));
+        }
         break;
     }
     case 4: { // the Lake Dome: columns under a blue dome

@@ -118,23 +118,13 @@ struct Place {
     int boxLeft, boxTop, boxRight, boxBottom;
 };
 
-// The most construction years one adventure can gather: every sub-level of
-// the pass won at its time limit.
+// The most construction years one adventure can gather.
 int MostYearsOfAnAdventure() {
     IXMLTolvaneType* c = DemoConfig();
-    const double yearsPerSecond = c->ReadAttribute("YearsPerSecond").AsFloat();
     double most = 0;
-    for (int p = 0; p < 3; ++p) {
-        double seconds = 0;
-        for (int l = 0; l < c->Get_Level()->Count(); ++l) {
-            IXMLPassTypeList* passes = c->Get_Level()->Get_Item(l)->Get_Pass();
-            IXMLPassType* pass = passes->Get_Item(std::min(p, passes->Count() - 1));
-            for (int s = 0; s < pass->Count(); ++s)
-                seconds += pass->Get_SubLevel(s)->ReadAttribute("TimeLimit").AsFloat();
-        }
-        most = std::max(most, yearsPerSecond * seconds);
-    }
-    return static_cast<int>(std::nearbyint(most));
+    for (int p = 0; p < 3; ++p)
+        most = std::max(most, demotest::LongestAdventureSeconds(c, p));
+    return static_cast<int>(std::nearbyint(c->ReadAttribute("YearsPerSecond").AsFloat() * most));
 }
 
 // The picture of an id (folder/name), as the game loads it.

@@ -30,9 +30,8 @@ std::map<std::string, std::string> ReadTree(const fs::path& root) {
 }
 
 TEST(DemoGenerator, SecondRunWritesTheSameBytes) {
-    // the generator stands beside the folder it writes, in the build tree
     const fs::path demo = TOLVANE_DEMO_DIR;
-    const fs::path exe = demo.parent_path() / "tools" / "demodata" / "demodata";
+    const fs::path exe = TOLVANE_DEMODATA_EXE;
     ASSERT_TRUE(fs::exists(exe)) << exe;
     const fs::path again = fs::temp_directory_path() / ("demodata-test-" + std::to_string(::getpid()));
     const fs::path againSheets = again.string() + "-sheets";

@@ -26,8 +26,14 @@ std::string TextFace::FontPath(const std::string& fileName) {
         if (std::filesystem::exists(p))
             return p;
     }
-    throw std::runtime_error("font not installed: " + fileName +
-                             " (packages fonts-dejavu-core, fonts-dejavu-extra)");
+    // the upright faces come with fonts-dejavu-core; the italic, oblique and
+    // condensed ones with fonts-dejavu-extra
+    const bool extra = fileName.find("Italic") != std::string::npos ||
+                       fileName.find("Oblique") != std::string::npos ||
+                       fileName.find("Condensed") != std::string::npos;
+    throw std::runtime_error("font not installed: " + fileName + " (package " +
+                             (extra ? "fonts-dejavu-extra" : "fonts-dejavu-core") +
+                             "; scripts/install-deps installs it)");
 }
 
 TextFace::TextFace(const std::string& fileName, int pixelSize)

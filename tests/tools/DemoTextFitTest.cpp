@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,17 +107,38 @@ const std::string kNameCharacters = Range('a', 'z') + Range('0', '9') + " ";
 const std::string kUpperNameCharacters = Range('A', 'Z') + Range('0', '9') + " ";
 const std::string kDigits = Range('0', '9');
 
-// A place a screen draws texts at: where the text's left edge goes for a
-// width, its top, and the box it must stay inside (right and bottom
-// exclusive).
+// A box a text must stay inside, right and bottom exclusive.
+struct Box {
+    int left, top, right, bottom;
+};
+
+// Where a text's left edge goes for its width.
+using LeftEdge = std::function<int(int width)>;
+LeftEdge From(int x) {
+    return [x](int) { return x; };
+}
+LeftEdge EndingAt(int x) {
+    return [x](int w) { return x - w; };
+}
+LeftEdge CentredOn(int x) { // the screens halve the width with a truncating division
+    return [x](int w) { return x - w / 2; };
+}
+
+// A place a screen draws texts at: their left edge, their top and the box
+// they must stay inside.
 struct Place {
     std::string what;
     std::string font;
     std::vector<std::string> texts;
-    std::function<int(int width)> left;
+    LeftEdge left;
     int top;
-    int boxLeft, boxTop, boxRight, boxBottom;
+    Box box;
 };
+
+Place At(std::string what, std::string font, std::vector<std::string> texts, LeftEdge left, int top,
+         Box box) {
+    return {std::move(what), std::move(font), std::move(texts), std::move(left), top, box};
+}
 
 // The most construction years one adventure can gather.
 int MostYearsOfAnAdventure() {
@@ -161,118 +183,51 @@ std::vector<Place> Places() {
     const demotest::Picture score = PictureOf("stuff/score"), level = PictureOf("stuff/level"),
                             stat = PictureOf("ui/playas/statparch");
 
+    const int nameEntryCaret = f03.Width("_");
     return {
         // high-score table: rows from y 112 (61 apart), names from x 110 up to
         // the medals at x 420, scores from x 560 up to the rank at x 690
-        {"high-score name",
-         "font01",
-         {f01.Widest(kUpperNameCharacters, kNameLength), "KEINE"},
-         [](int) { return 110; },
-         140,
-         110,
-         112,
-         420,
-         168},
-        {"high-score score", "font03", {largestScore, "0"}, [](int) { return 560; }, 144, 560, 112, 690, 168},
+        At("high-score name", "font01", {f01.Widest(kUpperNameCharacters, kNameLength), "KEINE"}, From(110),
+           140, {110, 112, 420, 168}),
+        At("high-score score", "font03", {largestScore, "0"}, From(560), 144, {560, 112, 690, 168}),
         // game screen: the score in the "stuff/score" plate at (11, 66), the
         // level in the "stuff/level" plate at (23, 116)
-        {"game score",
-         "font02",
-         {f02.Widest(kDigits, Digits(INT_MAX))},
-         [](int) { return 25; },
-         83,
-         16,
-         71,
-         11 + score.FrameWidth() - 5,
-         66 + score.height - 5},
-        {"game level",
-         "font03",
-         {f03.Widest("1234567", 1) + "/" + f03.Widest("1234567", 1)},
-         [](int) { return 81; },
-         127,
-         28,
-         121,
-         23 + level.FrameWidth() - 5,
-         116 + level.height - 5},
+        At("game score", "font02", {f02.Widest(kDigits, Digits(INT_MAX))}, From(25), 83,
+           {16, 71, 11 + score.FrameWidth() - 5, 66 + score.height - 5}),
+        At("game level", "font03", {f03.Widest("1234567", 1) + "/" + f03.Widest("1234567", 1)}, From(81), 127,
+           {28, 121, 23 + level.FrameWidth() - 5, 116 + level.height - 5}),
         // map: the years end at x 493 on the indicator at (459, 525 - T), whose
         // body is x 1 .. 33, y 3 .. 14 (T = 0 here)
-        {"map years",
-         "font05",
-         {f05.Widest(kDigits, yearDigits), "0"},
-         [](int w) { return 493 - w; },
-         528,
-         460,
-         528,
-         493,
-         540},
+        At("map years", "font05", {f05.Widest(kDigits, yearDigits), "0"}, EndingAt(493), 528,
+           {460, 528, 493, 540}),
         // congratulations: the years end at x 395 on the line from x 205, above
         // the rule at y 316
-        {"congratulations years",
-         "font02",
-         {f02.Widest(kDigits, yearDigits), "0"},
-         [](int w) { return 395 - w; },
-         290,
-         205,
-         290,
-         395,
-         315},
+        At("congratulations years", "font02", {f02.Widest(kDigits, yearDigits), "0"}, EndingAt(395), 290,
+           {205, 290, 395, 315}),
         // main menu: the greeting centred on x 690 on its banner x 590 .. 789, y 20 .. 59
-        {"greeting",
-         "font04",
-         {f04.Widest(kNameCharacters, kNameLength) + "!", "gast!"},
-         [](int w) { return 690 - w / 2; },
-         33,
-         590,
-         20,
-         790,
-         60},
+        At("greeting", "font04", {f04.Widest(kNameCharacters, kNameLength) + "!", "gast!"}, CentredOn(690),
+           33, {590, 20, 790, 60}),
         // welcome of a new player: the name centred on the screen at y 160, on
         // the band of "ui/congrats/welcometxt" (x 253 .. 546, y 150 .. 183)
-        {"welcome name", "font03", {name}, [](int w) { return (800 - w) / 2; }, 160, 253, 150, 547, 184},
+        At("welcome name", "font03", {name}, [](int w) { return (800 - w) / 2; }, 160, {253, 150, 547, 184}),
         // player dialog: a row's name centred in its 298-pixel field from x 236,
         // between the row's two jewels; the row is 25 high
-        {"player row",
-         "font03",
-         {name, "[neuer spieler]"},
-         [](int w) { return 236 + (298 - w) / 2; },
-         147,
-         255,
-         142,
-         515,
-         167},
+        At("player row", "font03", {name, "[neuer spieler]"}, [](int w) { return 236 + (298 - w) / 2; }, 147,
+           {255, 142, 515, 167}),
         // its pop-up "ui/playas/statparch" at (0, Y - 25): two lines at x 40
-        {"row progress, level", "font03", levelLines, [](int) { return 40; }, statY - 5, 40, statY - 25 + 5,
-         stat.FrameWidth() - 5, statY - 25 + stat.height - 5},
-        {"row progress, adventure",
-         "font03",
-         {levelLines.back()},
-         [](int) { return 40; },
-         statY + 17,
-         40,
-         statY - 25 + 5,
-         stat.FrameWidth() - 5,
-         statY - 25 + stat.height - 5},
+        At("row progress, level", "font03", levelLines, From(40), statY - 5,
+           {40, statY - 25 + 5, stat.FrameWidth() - 5, statY - 25 + stat.height - 5}),
+        At("row progress, adventure", "font03", {levelLines.back()}, From(40), statY + 17,
+           {40, statY - 25 + 5, stat.FrameWidth() - 5, statY - 25 + stat.height - 5}),
         // name dialog at (200, 150): the name centred in a 270-pixel field from
         // x 250, the caret after it, inside the field x 246 .. 523, y 250 .. 281
-        {"name entry",
-         "font03",
-         {name + "_"},
-         [&f03](int w) { return 250 + (270 - (w - f03.Width("_"))) / 2; },
-         258,
-         248,
-         252,
-         522,
-         280},
-        // credits: each line centred 10 pixels left of the screen's centre
-        {"credit line",
-         "font03",
-         {f03.Widest(credits, 30)},
-         [](int w) { return (800 - w) / 2 - 10; },
-         300,
-         0,
-         147,
-         800,
-         514},
+        At("name entry", "font03", {name + "_"},
+           [nameEntryCaret](int w) { return 250 + (270 - (w - nameEntryCaret)) / 2; }, 258,
+           {248, 252, 522, 280}),
+        // credits: each line centred 10 pixels left of the screen's centre, in
+        // the window between the frames (y 147 .. 513)
+        At("credit line", "font03", {f03.Widest(credits, 30)}, [](int w) { return (800 - w) / 2 - 10; }, 300,
+           {0, 147, 800, 514}),
     };
 }
 
@@ -282,13 +237,13 @@ TEST(DemoTextFit, EveryTextFitsItsPlaceWithItsLongestValue) {
         const Font& font = FontOf(p.font);
         for (const std::string& text : p.texts) {
             const int w = font.Width(text), x = p.left(w);
-            EXPECT_GE(x, p.boxLeft) << "\"" << text << "\" starts left of its box";
-            EXPECT_LE(x + w, p.boxRight) << "\"" << text << "\" is " << w << " px wide: it ends at x "
-                                         << x + w << ", past its box at " << p.boxRight;
+            EXPECT_GE(x, p.box.left) << "\"" << text << "\" starts left of its box";
+            EXPECT_LE(x + w, p.box.right) << "\"" << text << "\" is " << w << " px wide: it ends at x "
+                                          << x + w << ", past its box at " << p.box.right;
             const auto [inkTop, inkBottom] = font.InkRows(text);
             ASSERT_GE(inkTop, 0) << "\"" << text << "\" has no ink";
-            EXPECT_GE(p.top + inkTop, p.boxTop) << "\"" << text << "\" reaches above its box";
-            EXPECT_LT(p.top + inkBottom, p.boxBottom) << "\"" << text << "\" reaches below its box";
+            EXPECT_GE(p.top + inkTop, p.box.top) << "\"" << text << "\" reaches above its box";
+            EXPECT_LT(p.top + inkBottom, p.box.bottom) << "\"" << text << "\" reaches below its box";
         }
     }
 }

@@ -242,8 +242,14 @@ void MakeDirectories(const std::string& path, unsigned mode) {
     std::string parent = DirectoryOf(path);
     if (!parent.empty() && parent != path)
         MakeDirectories(parent, mode);
-    if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
-        Fail("Cannot create folder", path, errno);
+    if (::mkdir(path.c_str(), mode) != 0) {
+        int err = errno;
+        // Made meanwhile by someone else is fine; a file of that name is not.
+        if (err != EEXIST)
+            Fail("Cannot create folder", path, err);
+        if (!DirectoryExists(path))
+            Fail("Cannot create folder", path, ENOTDIR);
+    }
 }
 
 } // namespace FileIO

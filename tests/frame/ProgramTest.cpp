@@ -5,6 +5,7 @@
 #include "engine/UUtils.h"
 #include "frame/UFader.h"
 #include "frame/UPlayer.h"
+#include "tests/frame/NullGameScreen.h"
 
 #include <cmath>
 #include <sys/stat.h>
@@ -34,6 +35,13 @@ public:
         if (*Raise)
             throw EError("The menu cannot be drawn");
     }
+};
+
+// A game screen that only counts what the frame asks of it.
+class TCountingGameScreen : public TNullGameScreen {
+public:
+    int Wins = 0;
+    void WinSubLevel() override { ++Wins; }
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 // attributes changed in the working folder's copy, and drawings of single
 // widgets on a cleared back buffer for pixel comparisons.
 
+#include "tests/frame/NullGameScreen.h"
 #include "tests/frame/ProgramFixture.h"
 
 #include "engine/UD3DDevice.h"
@@ -111,7 +112,7 @@ struct MenuTest : ProgramTest {
         factories.GameScreen = [this](int Level, int SubLevel, double, double, int Lives, bool PlayAny,
                                       IManager*) {
             games.push_back({Level, SubLevel, Lives, PlayAny});
-            return std::make_unique<TCountingGameScreen>();
+            return std::make_unique<TNullGameScreen>();
         };
         CopyBuiltBundles();
     }

@@ -41,23 +41,12 @@ TEST_F(MenuTest, WithNoProfileTheNameDialogIsOpenAtOnceAndTakesOnlyTheNameKeys) 
     Type({SDLK_KP_1, SDLK_KP_0, SDLK_KP_5, SDLK_F2, SDLK_MINUS, SDLK_PERIOD, SDLK_TAB, SDLK_LEFT});
     EXPECT_EQ(dialog->Name, "bob 7");
     // A held key arrives as repeated key-downs.
-    for (int repeat : {0, 1, 1}) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = SDLK_x;
-        e.key.repeat = static_cast<uint8_t>(repeat);
-        SDL_PushEvent(&e);
-    }
-    form->Window().ProcessEvents();
+    for (uint8_t repeat : {0, 1, 1})
+        Key(SDLK_x, 0, repeat);
     EXPECT_EQ(dialog->Name, "bob 7xxx");
     // The key of the layout, not the place on the keyboard: "z" where a
     // US keyboard has its "y".
-    SDL_Event z{};
-    z.type = SDL_KEYDOWN;
-    z.key.keysym.sym = SDLK_z;
-    z.key.keysym.scancode = SDL_SCANCODE_Y;
-    SDL_PushEvent(&z);
-    form->Window().ProcessEvents();
+    Key(SDLK_z, 0, 0, SDL_SCANCODE_Y);
     EXPECT_EQ(dialog->Name, "bob 7xxxz");
     Type({SDLK_a, SDLK_b, SDLK_c, SDLK_d});
     EXPECT_EQ(dialog->Name, "bob 7xxxzabc") << "twelve characters at most";

@@ -13,9 +13,7 @@ TGQuestion::TGQuestion(const std::string& TextImage, const std::string& Place) {
     k->X = 250;
     k->Y = 150;
 
-    auto text = UGDialog::Make<TGWidget>("", 348, 232);
-    text->LastKey()->SetSprite(TextImage);
-    Text = AddChild(std::move(text));
+    Text = AddChild(UGDialog::Picture(TextImage, 348, 232));
     AddChild(UGDialog::Button("bt_yes", "ui/confirm/btyes", 324, 326));
     AddChild(UGDialog::Button("bt_no", "ui/confirm/btno", 457, 326));
     UBlink::AddBlinks(this, Place);

@@ -29,6 +29,13 @@ inline std::unique_ptr<TGButton> Button(const std::string& Name, const std::stri
     return button;
 }
 
+// A plain widget at (X, Y) showing the picture Image.
+inline std::unique_ptr<TGWidget> Picture(const std::string& Image, double X, double Y) {
+    auto widget = Make<TGWidget>("", X, Y);
+    widget->LastKey()->SetSprite(Image);
+    return widget;
+}
+
 } // namespace UGDialog
 
 // A modal dialog: a hidden child of the screen that owns it, shown and hidden

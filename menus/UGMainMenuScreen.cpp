@@ -16,16 +16,6 @@
 
 namespace {
 
-constexpr int vkReturn = 13;
-constexpr int vkEscape = 27;
-
-// A plain widget at (X, Y) showing Image.
-std::unique_ptr<TGWidget> Picture(const std::string& Image, double X, double Y) {
-    auto widget = UGDialog::Make<TGWidget>("", X, Y);
-    widget->LastKey()->SetSprite(Image);
-    return widget;
-}
-
 // Text drawn with the characters Font has, its left edge at X.
 void DrawText(const TFont& Font, const std::string& Text, int X, int Y) {
     Font.TextOut(UGPlayAs::DrawableText(Font, Text), X, Y);
@@ -83,10 +73,10 @@ TGreetings::TGreetings(IManager* AManager) : Font(std::make_unique<TFont>("font0
     auto k = LastKey();
     k->SetSprite("ui/credits/credits_2");
     k->Y = 147;
-    AddChild(Picture("ui/credits/credits_1", 0, 0));
-    AddChild(Picture("ui/credits/credits_3", 0, 514));
-    AddChild(Picture("ui/congrats/welcome", 277, 49));
-    AddChild(Picture("ui/congrats/welcometxt", 193, 136));
+    AddChild(UGDialog::Picture("ui/credits/credits_1", 0, 0));
+    AddChild(UGDialog::Picture("ui/credits/credits_3", 0, 514));
+    AddChild(UGDialog::Picture("ui/congrats/welcome", 277, 49));
+    AddChild(UGDialog::Picture("ui/congrats/welcometxt", 193, 136));
     AddChild(UGDialog::Button("bt_ok", "ui/options/btok", 656, 542));
 }
 
@@ -108,7 +98,8 @@ TGMainMenuScreen::TGMainMenuScreen(IManager* AManager) : Manager(AManager) {
 
     Wellcome = AddChild(std::make_unique<TGWellcome>(Manager));
     for (const TPoint& at : UGMainMenuScreen::FigurePositions) {
-        auto figure = Picture("characters/small" + UUtils::IntToStr2(UUtils::Random(6) + 1), at.X, at.Y);
+        auto figure =
+            UGDialog::Picture("characters/small" + UUtils::IntToStr2(UUtils::Random(6) + 1), at.X, at.Y);
         auto k = figure->LastKey();
         k->FrameSpeed = 10;
         k->AnimateAfterEnd = true;
@@ -158,11 +149,11 @@ TGMainMenuScreen::TGMainMenuScreen(IManager* AManager) : Manager(AManager) {
 void TGMainMenuScreen::BuildMenu() {
     LastKey()->SetSprite("ui/MainMenu/MainMenu");
 
-    auto logos = Picture("loading/logos", 0, 0);
+    auto logos = UGDialog::Picture("loading/logos", 0, 0);
     logos->LastKey()->Y = UGWidget::ScreenHeight - logos->LastKey()->Height;
     AddChild(std::move(logos));
 
-    auto light = Picture("ui/mainmenu/lighbig", -10, -30);
+    auto light = UGDialog::Picture("ui/mainmenu/lighbig", -10, -30);
     auto l = light->LastKey();
     l->FrameSpeed = 15;
     l->Scale = 1;

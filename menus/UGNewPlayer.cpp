@@ -10,12 +10,6 @@
 
 namespace {
 
-// Virtual-key codes the dialog takes.
-constexpr int vkBack = 8;
-constexpr int vkReturn = 13;
-constexpr int vkEscape = 27;
-constexpr int vkSpace = 32;
-
 // The field the name is centred in, pixels.
 constexpr int NameFieldWidth = 270;
 

@@ -4,6 +4,8 @@
 
 #include "MenuFixture.h"
 
+#include "menus/UGHighScoresScreen.h"
+
 using namespace menutest;
 
 namespace {
@@ -258,5 +260,23 @@ TEST_F(MenuTest, AnIdleTimeOfZeroOrLessNeverShowsTheTable) {
         EXPECT_EQ(scores->Shown, 0) << time;
         EXPECT_EQ(Current(), menu) << time;
         form.reset();
+    }
+}
+
+TEST_F(MenuTest, TheRealTableShownWhenIdleGivesTheMenuBackByItself) {
+    factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
+    SetConfigAttribute("ShowHighScoresTime", "2");
+    SetConfigAttribute("CloseHighScoresTime", "1");
+    SaveProfiles({{"a"}}, 1);
+    StartMenu();
+    for (int round = 0; round < 2; ++round) {
+        Frames(190);
+        EXPECT_EQ(Current(), menu) << round;
+        ASSERT_TRUE(RunUntil([&] { return Current() != menu; }, 20)) << round;
+        EXPECT_NE(dynamic_cast<TGHighScoresScreen*>(Current()), nullptr);
+        // It closes after its own second.
+        Frames(95);
+        EXPECT_NE(Current(), menu);
+        ASSERT_TRUE(RunUntil([&] { return Current() == menu; }, 10)) << round;
     }
 }

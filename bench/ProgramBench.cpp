@@ -33,8 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Pictures;        // every picture file the bundles hold
-std::vector<std::string> BundleStreams;   // each bundle's uncompressed bytes
+std::vector<std::string> Pictures;      // every picture file the bundles hold
+std::vector<std::string> BundleStreams; // each bundle's uncompressed bytes
 fs::path DataFolder;
 
 std::string Inflate(const std::string& in) {
@@ -68,7 +68,8 @@ void BM_BareDecodeAndDeflate(benchmark::State& state) {
         for (const std::string& s : BundleStreams) {
             uLongf size = compressBound(static_cast<uLong>(s.size()));
             out.resize(size);
-            compress2(out.data(), &size, reinterpret_cast<const Bytef*>(s.data()), static_cast<uLong>(s.size()), 1);
+            compress2(out.data(), &size, reinterpret_cast<const Bytef*>(s.data()),
+                      static_cast<uLong>(s.size()), 1);
             benchmark::DoNotOptimize(out.data());
         }
     }
@@ -127,9 +128,7 @@ int main(int argc, char** argv) {
     UUtils::InitUtils();
 
     // A first start builds the bundles; keep what the baseline needs.
-    {
-        TTolvaneForm form{TScreenFactories{}};
-    }
+    { TTolvaneForm form{TScreenFactories{}}; }
     DataFolder = home / "data/7Tolvane";
     for (auto& e : fs::directory_iterator(DataFolder))
         if (e.path().extension() == ".pak") {
@@ -140,7 +139,8 @@ int main(int argc, char** argv) {
     for (auto& e : fs::recursive_directory_iterator(demo / "graphics")) {
         std::string rel = fs::relative(e.path(), demo / "graphics").string();
         std::string ext = e.path().extension().string();
-        if (e.is_regular_file() && rel.rfind("loading/", 0) != 0 && (ext == ".png" || ext == ".gif" || ext == ".jpg"))
+        if (e.is_regular_file() && rel.rfind("loading/", 0) != 0 &&
+            (ext == ".png" || ext == ".gif" || ext == ".jpg"))
             Pictures.push_back(e.path().string());
     }
     std::printf("%zu picture files, %zu bundles\n", Pictures.size(), BundleStreams.size());

@@ -15,7 +15,7 @@
 namespace RawDecoders {
 
 inline bool RawPngRows(png_structp png, png_infop info, FILE* f, std::vector<unsigned char>* pixels,
-                std::vector<png_bytep>* rows) {
+                       std::vector<png_bytep>* rows) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_init_io(png, f);

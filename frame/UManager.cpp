@@ -34,7 +34,8 @@ class TEmptyCongratulations : public TCongratulationsScreenBase {
 };
 
 template <class Empty, class Base>
-std::unique_ptr<Base> Make(const std::function<std::unique_ptr<Base>(IManager*)>& factory, IManager* manager) {
+std::unique_ptr<Base> Make(const std::function<std::unique_ptr<Base>(IManager*)>& factory,
+                           IManager* manager) {
     if (factory)
         return factory(manager);
     return std::make_unique<Empty>();
@@ -50,9 +51,13 @@ struct TStagedData {
 };
 
 // A score, a life score or a year count that a game can reach.
-bool SaneAmount(double v) { return std::isfinite(v) && v >= 0 && v < 1e12; }
+bool SaneAmount(double v) {
+    return std::isfinite(v) && v >= 0 && v < 1e12;
+}
 
-bool ValidRank(int r) { return r == -1 || (r >= 1 && r <= 7); }
+bool ValidRank(int r) {
+    return r == -1 || (r >= 1 && r <= 7);
+}
 
 // Empty when the profile is sound, else what is wrong with it.
 std::string CheckProfile(const TPlayer& p) {
@@ -152,10 +157,13 @@ void TManager::AddHighScore(const std::string& Name, int Score, int Medals, int 
         return;
     for (int j = HighScoreRows - 1; j > place; --j)
         HighScores[static_cast<size_t>(j)] = HighScores[static_cast<size_t>(j - 1)];
-    HighScores[static_cast<size_t>(place)] = THighScoreEntry{Name, Medals, Score, Rank == -1 ? oldRank : Rank};
+    HighScores[static_cast<size_t>(place)] =
+        THighScoreEntry{Name, Medals, Score, Rank == -1 ? oldRank : Rank};
 }
 
-void TManager::ReturnToGame() { SetScreen(GameScreen.get()); }
+void TManager::ReturnToGame() {
+    SetScreen(GameScreen.get());
+}
 
 void TManager::ShowMainMenu() {
     SetScreen(MainMenuScreen.get());
@@ -172,7 +180,8 @@ void TManager::ShowCongratulations() {
     CongratulationsScreen->Show();
 }
 
-void TManager::NewGameScreen(int Level, int SubLevel, double Score, double LifeScore, int Lives, bool PlayAny) {
+void TManager::NewGameScreen(int Level, int SubLevel, double Score, double LifeScore, int Lives,
+                             bool PlayAny) {
     if (CurrentScreen == GameScreen.get())
         CurrentScreen = nullptr;
     GameScreen.reset();
@@ -229,10 +238,18 @@ void TManager::Dispatch(uint16_t Msg, std::optional<int32_t> Data, int X, int Y)
     CurrentScreen->DispatchTree(m);
 }
 
-void TManager::KeyDown(int Key) { Dispatch(wmKeyDown, Key, 0, 0); }
-void TManager::MouseMove(int X, int Y) { Dispatch(wmMouseMove, std::nullopt, X, Y); }
-void TManager::MouseDown(int X, int Y) { Dispatch(wmMouseDown, std::nullopt, X, Y); }
-void TManager::DblClick(int X, int Y) { Dispatch(wmDblClick, std::nullopt, X, Y); }
+void TManager::KeyDown(int Key) {
+    Dispatch(wmKeyDown, Key, 0, 0);
+}
+void TManager::MouseMove(int X, int Y) {
+    Dispatch(wmMouseMove, std::nullopt, X, Y);
+}
+void TManager::MouseDown(int X, int Y) {
+    Dispatch(wmMouseDown, std::nullopt, X, Y);
+}
+void TManager::DblClick(int X, int Y) {
+    Dispatch(wmDblClick, std::nullopt, X, Y);
+}
 
 void TManager::MouseUp(int X, int Y) {
     // The capture ends whoever held it, also when a handler fails (the window
@@ -249,7 +266,9 @@ void TManager::EnableInput(bool Enabled) {
         InputCallback(Enabled);
 }
 
-TPlayer* TManager::GetPlayer(int Index) { return Players.at(static_cast<size_t>(Index)).get(); }
+TPlayer* TManager::GetPlayer(int Index) {
+    return Players.at(static_cast<size_t>(Index)).get();
+}
 
 TPlayer* TManager::GetCurrentPlayer() {
     if (PlayerIdx == -1)
@@ -364,8 +383,9 @@ void TManager::LoadData() {
             TGRegistry reg;
             reg.WriteBinary("Data.damaged", bytes);
         }
-        std::fprintf(stderr, "The saved data is damaged (%s); it is kept as \"Data.damaged\" and the game "
-                             "starts afresh.\n",
+        std::fprintf(stderr,
+                     "The saved data is damaged (%s); it is kept as \"Data.damaged\" and the game "
+                     "starts afresh.\n",
                      fault.c_str());
     }
 }

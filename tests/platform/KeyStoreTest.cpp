@@ -1,8 +1,8 @@
 #include "platform/KeyStore.h"
 
+#include "TestSupport.h"
 #include "platform/Error.h"
 #include "platform/FileIO.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

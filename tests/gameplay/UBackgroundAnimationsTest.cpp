@@ -1,6 +1,8 @@
 #include "gameplay/UBackgroundAnimations.h"
 
-#include "tests/gameplay/VisitFixture.h"
+#include "tests/gameplay/SiteFixtures.h"
+
+#include "gameplay/UFigures.h"
 
 #include "engine/UConfig.h"
 
@@ -73,12 +75,11 @@ public:
     void Run(double Seconds) { Frames(static_cast<int>(Seconds / Tick)); }
 };
 
-class BgAnimationTest : public visittest::VisitTest {
+// The first level's pictures.
+class BgAnimationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        VisitTest::SetUp();
-        UUtils::SetFrameTime(Tick);
-    }
+    void SetUp() override { UUtils::SetFrameTime(Tick); }
+    sitetest::Stage Stage{1, {"levels/01"}};
 };
 
 // The demo's flag of level 1: at its place, looping from a random frame at its "FPS".
@@ -139,14 +140,14 @@ TEST_F(BgAnimationTest, EnginesShowUpEveryPeriod) {
                               "MaxPeriod='5' DX='0' DY='0'";
     BgNode node(attrs);
     auto check = [](auto& a) {
-        EXPECT_FALSE(visittest::Shown(a));
+        EXPECT_FALSE(UFigures::IsShown(a));
         EXPECT_EQ(a.Countdown, 5);
         a.Run(16);
         ASSERT_EQ(a.Visits.size(), 3u);
         EXPECT_EQ(a.Visits[0].Clock, 5);
         EXPECT_EQ(a.Visits[1].Clock, 5 + 5 + Tick);
         EXPECT_EQ(a.Visits[2].Clock, 5 + 2 * (5 + Tick));
-        EXPECT_FALSE(visittest::Shown(a));
+        EXPECT_FALSE(UFigures::IsShown(a));
     };
     {
         SCOPED_TRACE("lightning");
@@ -274,9 +275,9 @@ TEST_F(BgAnimationTest, BugPlaysItsFramesWhereItStands) {
     // Shown during the appearance, hidden after it.
     Watched<TBugBgAnimation> b(node);
     b.Run(3 + 0.5);
-    EXPECT_TRUE(visittest::Shown(b));
+    EXPECT_TRUE(UFigures::IsShown(b));
     b.Run(0.125);
-    EXPECT_FALSE(visittest::Shown(b));
+    EXPECT_FALSE(UFigures::IsShown(b));
 }
 
 // The seagull crosses in 20 s from one side to the other, facing its way.

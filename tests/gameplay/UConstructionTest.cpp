@@ -1,6 +1,6 @@
 #include "gameplay/UConstruction.h"
 
-#include "tests/gameplay/VisitFixture.h"
+#include "tests/gameplay/SiteFixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,13 @@
 namespace {
 
 using ::testing::StartsWith;
-using visittest::VisitScreen;
-using ConstructionTest = visittest::VisitTest;
+using VisitScreen = sitetest::StandInScreen;
+
+// The first level's monument and the small workers' pictures.
+class ConstructionTest : public ::testing::Test {
+protected:
+    sitetest::Stage Stage{1, {"characters", "levels/01"}};
+};
 
 struct ProgressCase {
     int SubLevel;

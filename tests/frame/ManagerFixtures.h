@@ -12,6 +12,7 @@
 #include "frame/UManager.h"
 #include "frame/UPlayer.h"
 #include "frame/UScreens.h"
+#include "tests/frame/NullGameScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -258,7 +259,7 @@ struct TFakeCongratulations : TFakeScreen<TCongratulationsScreenBase> {
     void Show() override { Note("Show"); }
 };
 
-struct TFakeGame : TFakeScreen<IGameScreen> {
+struct TFakeGame : TFakeScreen<TNullGameScreen> {
     TFakeGame(TScreenLog* L, int Level, int SubLevel, double Score, double LifeScore, int Lives, bool PlayAny,
               IManager* M)
         : TFakeScreen(L, "Game", M) {
@@ -267,30 +268,6 @@ struct TFakeGame : TFakeScreen<IGameScreen> {
     }
     void WinSubLevel() override { Note("WinSubLevel"); }
     void TogglePause() override { Note("TogglePause"); }
-
-    IAmbulance* GetAmbulance() override { return nullptr; }
-    double GetScore() override { return 0; }
-    void SetScore(double) override {}
-    double GetLifeScore() override { return 0; }
-    int GetLevel() override { return 0; }
-    int GetSubLevel() override { return 0; }
-    IXMLLevelType* GetLevelNode() override { return nullptr; }
-    IXMLSubLevelType* GetSubLevelNode() override { return nullptr; }
-    IWorker* GetWorker(int) override { return nullptr; }
-    int GetWorkerCount() override { return 0; }
-    IBrick* GetBrick(int) override { return nullptr; }
-    int GetBrickCount() override { return 0; }
-    IMechanic* GetMechanic() override { return nullptr; }
-    ITimeBar* GetTimeBar() override { return nullptr; }
-    IBlockCarrying* GetBlockCarrying() override { return nullptr; }
-    IHawker* GetHawker() override { return nullptr; }
-    uint8_t GetState() override { return 0; }
-    std::string GetLevelFolder() override { return ""; }
-    int GetLives() override { return 0; }
-    void AddBrick(double, double) override {}
-    void ExplodeAnimation(TAnimation*) override {}
-    void ShowMessageRoll(uint8_t, bool, bool) override {}
-    void LoseSubLevel() override {}
 };
 
 // The demo configuration, the key store in a scratch folder and no capture.

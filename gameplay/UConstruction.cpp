@@ -71,34 +71,27 @@ void TConstructionPhase::AfterDraw() {
 }
 
 void TConstructionPhase::FadeOut() {
-    const double frame = GetCurrent().Frame;
-    PKey from = AddKey(0);
-    from->Alpha = 255;
-    from->Frame = frame;
-    PKey to = AddKey(2);
-    to->Alpha = 0;
-    to->Frame = frame;
-    for (const auto& worker : SmallWorkers) {
-        worker->AddKey(0)->Alpha = 255;
-        worker->AddKey(2)->Alpha = 0;
-    }
+    Fade(255, 0, 2, GetCurrent().Frame);
 }
 
 void TConstructionPhase::FadeIn() {
-    // Its own frame throughout: a key left to AddKey would move the frame on
-    // with the frame speed while it fades in.
-    const double frame = PhaseIndex;
+    // On its own frame throughout: a key left to AddKey would move the frame
+    // on with the frame speed while it fades in.
+    Fade(0, 255, 1, PhaseIndex);
+}
+
+void TConstructionPhase::Fade(double FromAlpha, double ToAlpha, double Seconds, double Frame) {
     PKey from = AddKey(0);
-    from->Alpha = 0;
-    from->Frame = frame;
-    PKey to = AddKey(1);
-    to->Alpha = 255;
-    to->Frame = frame;
+    from->Alpha = FromAlpha;
+    from->Frame = Frame;
+    PKey to = AddKey(Seconds);
+    to->Alpha = ToAlpha;
+    to->Frame = Frame;
     for (const auto& worker : SmallWorkers) {
         PKey k = worker->AddKey(0);
         k->Hidden = false;
-        k->Alpha = 0;
-        worker->AddKey(1)->Alpha = 255;
+        k->Alpha = FromAlpha;
+        worker->AddKey(Seconds)->Alpha = ToAlpha;
     }
 }
 

@@ -34,6 +34,11 @@ public:
     // Fades the phase and its workers in over 1 s, on its own frame.
     void FadeIn();
     void FreeSmallWorkers();
+
+private:
+    // The phase and its workers from one opacity to another over Seconds,
+    // the phase held on Frame.
+    void Fade(double FromAlpha, double ToAlpha, double Seconds, double Frame);
 };
 
 class TConstruction {

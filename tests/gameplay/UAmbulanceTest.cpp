@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,6 +191,24 @@ TEST(Ambulance, FetchesRealCollapsedWorkersInTurn) {
     RunUntil([&] { return waiting->GetState() != 10; }, 60, frame);
     EXPECT_EQ(waiting->GetState(), 3);
     RunUntil([&] { return s.medics.IsIdle(); }, 60, frame);
+}
+
+// Ten minutes of a worker who collapses again as soon as he is back: the
+// medics' keys and their shadows' keys stay few.
+TEST(Ambulance, KeysStayFewOverManyFetches) {
+    Site s;
+    InjuredWorker worker(&s.medics, 400, 590);
+    size_t most = 0;
+    for (int i = 0; i < static_cast<int>(600 / FrameTime); ++i) {
+        worker.Draw();
+        s.medics.Draw();
+        worker.Lying = true;
+        most = std::max({most, s.medics.GetKeys().size(), s.medics.LeftShadow->GetKeys().size(),
+                         s.medics.RightShadow->GetKeys().size()});
+    }
+    EXPECT_GT(worker.Returns, 20);
+    EXPECT_LT(most, 60u);
+    EXPECT_LE(s.medics.LeftShadow->GetKeys().size(), 3u);
 }
 
 // Through IAmbulance, as the game screen ends a sub-level: they vanish in

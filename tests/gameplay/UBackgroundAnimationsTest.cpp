@@ -37,14 +37,30 @@ private:
     std::unique_ptr<TXMLBackgroundAnimationType> Node;
 };
 
+// The keys one appearance added, and the clock when it came.
+struct Visit {
+    double Clock;
+    std::vector<PKey> Keys;
+};
+
+// A visible key, the picture's 8 frames played once at 16 frames a second,
+// and the hidden key HideAfter seconds after the appearance began.
+void ExpectFramesPlayedOnce(const Visit& v, double HideAfter) {
+    ASSERT_EQ(v.Keys.size(), 4u);
+    EXPECT_FALSE(v.Keys[0]->Hidden);
+    EXPECT_EQ(v.Keys[1]->Frame, 0);
+    EXPECT_EQ(v.Keys[1]->Time, v.Clock);
+    EXPECT_DOUBLE_EQ(v.Keys[2]->Time, v.Clock + 0.5 - 0.00001);
+    EXPECT_FALSE(v.Keys[2]->Hidden);
+    EXPECT_TRUE(v.Keys[3]->Hidden);
+    EXPECT_DOUBLE_EQ(v.Keys[3]->Time, v.Clock + HideAfter);
+    EXPECT_EQ(v.Keys[3]->X, v.Keys[0]->X);
+}
+
 // An engine that keeps copies of the keys of each appearance as its frame
 // logic added them.
 template <class Engine> class Watched : public Engine {
 public:
-    struct Visit {
-        double Clock;
-        std::vector<PKey> Keys;
-    };
     std::vector<Visit> Visits;
     size_t MostKeys = 0;
 
@@ -236,22 +252,13 @@ TEST_F(BgAnimationTest, MeteorFallsOnceWithinItsSpread) {
     ASSERT_GT(a.Visits.size(), 20u);
     std::set<bool> leftOfBase;
     for (const auto& v : a.Visits) {
-        ASSERT_EQ(v.Keys.size(), 4u);
-        const TKey& at = *v.Keys[0];
-        EXPECT_FALSE(at.Hidden);
+        ExpectFramesPlayedOnce(v, 0.5 - 0.00001);
+        const TKey& at = *v.Keys.at(0);
         EXPECT_GE(at.X, 610);
         EXPECT_LT(at.X, 670);
         EXPECT_GE(at.Y, 4);
         EXPECT_LT(at.Y, 16);
         leftOfBase.insert(at.X < 640);
-        EXPECT_EQ(v.Keys[1]->Frame, 0);
-        EXPECT_EQ(v.Keys[1]->Time, v.Clock);
-        // 8 frames at 16 frames a second.
-        EXPECT_DOUBLE_EQ(v.Keys[2]->Time, v.Clock + 0.5 - 0.00001);
-        EXPECT_FALSE(v.Keys[2]->Hidden);
-        EXPECT_TRUE(v.Keys[3]->Hidden);
-        EXPECT_EQ(v.Keys[3]->Time, v.Keys[2]->Time);
-        EXPECT_EQ(v.Keys[3]->X, at.X);
     }
     EXPECT_EQ(leftOfBase.size(), 2u);
 }
@@ -263,14 +270,9 @@ TEST_F(BgAnimationTest, BugPlaysItsFramesWhereItStands) {
     a.Run(10);
     ASSERT_EQ(a.Visits.size(), 3u);
     for (const auto& v : a.Visits) {
-        ASSERT_EQ(v.Keys.size(), 4u);
-        EXPECT_FALSE(v.Keys[0]->Hidden);
-        EXPECT_EQ(v.Keys[0]->X, 742);
-        EXPECT_EQ(v.Keys[0]->Y, 560);
-        EXPECT_EQ(v.Keys[1]->Frame, 0);
-        EXPECT_DOUBLE_EQ(v.Keys[2]->Time, v.Clock + 0.5 - 0.00001);
-        EXPECT_TRUE(v.Keys[3]->Hidden);
-        EXPECT_DOUBLE_EQ(v.Keys[3]->Time, v.Clock + 0.6 - 0.00001);
+        ExpectFramesPlayedOnce(v, 0.6 - 0.00001);
+        EXPECT_EQ(v.Keys.at(0)->X, 742);
+        EXPECT_EQ(v.Keys.at(0)->Y, 560);
     }
     // Shown during the appearance, hidden after it.
     Watched<TBugBgAnimation> b(node);

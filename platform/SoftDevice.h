@@ -319,9 +319,10 @@ private:
     void PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t diffuse) const;
     // The pipeline for the current states, made anew only when a state or the diffuse key changed.
     const Pipeline& GetPipeline(bool constantDiffuse, uint32_t diffuse);
-    bool DrawRect(const RasterVertex* v, bool constantColor, uint32_t color);
-    void FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double u0, double u1, int64_t ux0,
-                  int64_t ux1, double v0, double v1, int64_t vy0, int64_t vy1, uint32_t color);
+    // An axis-aligned quad of one diffuse colour.
+    void DrawRect(const RasterVertex* v, uint32_t color);
+    void RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double u0, double u1, int64_t ux0,
+                    int64_t ux1, double v0, double v1, int64_t vy0, int64_t vy1, uint32_t color);
     bool DrawGradientRect(const RasterVertex* v);
     double InverseArea(int64_t area);
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,

@@ -48,13 +48,17 @@ inline int64_t Snap(double v) {
     return static_cast<int64_t>(f);
 }
 
-// floor(v) as an integer (v well inside the int64_t range).
+// floor(v) as an integer, for a texture position: beyond +-2^62 it is held
+// there, and NaN gives 0 (such a position picks some texel, never a wild index).
 inline int64_t FloorToInt(double v) {
     if (std::fabs(v) < 4.0e15) {
         auto t = static_cast<int64_t>(v); // towards zero
         return t - (static_cast<double>(t) > v ? 1 : 0);
     }
-    return FloorToInt(v);
+    if (std::isnan(v))
+        return 0;
+    constexpr double Limit = 0x1p62;
+    return static_cast<int64_t>(std::floor(std::clamp(v, -Limit, Limit)));
 }
 
 inline int WrapIndex(int64_t i, int size) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -198,6 +199,80 @@ TEST_F(SoftDeviceTest, ClipsAtScreenEdges) {
     EXPECT_EQ(dev->Pixel(19, 14), page->RawTexel(29, 19) & 0xFFFFFF);
     EXPECT_EQ(dev->Pixel(799, 599), page->RawTexel(109, 104) & 0xFFFFFF);
     EXPECT_EQ(Count(0), W * H - 20 * 15 - 10 * 5);
+}
+
+// Positions and texture coordinates that are NaN, infinite or far beyond any
+// page (a texture position of 3e38 is about 1.5e41 texels): every draw
+// returns, and what it draws is clipped to the screen. A texture position
+// like that picks some texel (the page is one colour, so any texel will do).
+// A finite position, however far, stays on its axis; a NaN or infinite one
+// makes both screen coordinates of its vertex non-finite (the projection
+// multiplies it by 0 for the other axis), and the vertex lands far out at
+// the top-left (NaN, minus infinity) or top-right (infinity) corner.
+TEST_F(SoftDeviceTest, NonFiniteAndHugeCoordinatesDrawClippedOrNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float huge = 3e38f, past = 5e15f; // past: beyond where the floor takes its exact path
+    auto page = Page(PixelFormat::A8R8G8B8);
+    const uint32_t texel = 0xFF123456u;
+    for (int i = 0; i < 512 * 512; ++i)
+        std::memcpy(page->Bits() + i * 4, &texel, 4);
+    dev->SetTexture(0, page);
+    struct Case {
+        const char* what;
+        float x0, y0, x1, y1; // the quad's corners (a pixel's edges: whole - 0.5)
+        float u, v;           // the texture position of the top-left corner; the others run to 1
+        bool triangle;        // the quad's first (bottom-left) triangle only, by the per-triangle path
+        TRect covered;
+        int count; // pixels drawn
+    } cases[] = {
+        {"u NaN", 9.5f, 9.5f, 19.5f, 19.5f, nan, 0, false, {10, 10, 20, 20}, 100},
+        {"v NaN", 9.5f, 9.5f, 19.5f, 19.5f, 0, nan, false, {10, 10, 20, 20}, 100},
+        {"u infinite", 9.5f, 9.5f, 19.5f, 19.5f, inf, 0, false, {10, 10, 20, 20}, 100},
+        {"v minus infinite", 9.5f, 9.5f, 19.5f, 19.5f, 0, -inf, false, {10, 10, 20, 20}, 100},
+        {"u huge", 9.5f, 9.5f, 19.5f, 19.5f, huge, 0, false, {10, 10, 20, 20}, 100},
+        {"v past the exact floor", 9.5f, 9.5f, 19.5f, 19.5f, 0, -past, false, {10, 10, 20, 20}, 100},
+        {"triangle u NaN", 9.5f, 9.5f, 19.5f, 19.5f, nan, 0, true, {10, 11, 19, 20}, 45},
+        {"triangle v huge", 9.5f, 9.5f, 19.5f, 19.5f, 0, huge, true, {10, 11, 19, 20}, 45},
+        {"right edge huge", 9.5f, 9.5f, huge, 19.5f, 0, 0, false, {10, 10, W, 20}, 7900},
+        {"left edge minus huge", -huge, 9.5f, 19.5f, 19.5f, 0, 0, false, {0, 10, 20, 20}, 200},
+        {"bottom edge huge", 9.5f, 9.5f, 19.5f, huge, 0, 0, false, {10, 10, 20, H}, 5900},
+        {"wholly beyond the right", huge, 9.5f, huge, 19.5f, 0, 0, false, {}, 0},
+        // The right corners at the far top-right: a wedge from the left edge up to the top.
+        {"right edge infinite", 9.5f, 9.5f, inf, 19.5f, 0, 0, false, {10, 0, 29, 19}, 145},
+        // The left corners at the far top-left: the wedge of the right triangle.
+        {"left edge NaN", nan, 9.5f, 19.5f, 19.5f, 0, 0, false, {0, 0, 20, 20}, 155},
+        {"left edge minus infinite", -inf, 9.5f, 19.5f, 19.5f, 0, 0, false, {0, 0, 20, 20}, 155},
+        {"every corner NaN", nan, nan, nan, nan, nan, nan, false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        Fill(0);
+        TexturedVertex v[4] = {{c.x0, c.y1, 0, 0xFFFFFFFF, c.u, 1},
+                               {c.x1, c.y1, 0, 0xFFFFFFFF, 1, 1},
+                               {c.x0, c.y0, 0, 0xFFFFFFFF, c.u, c.v},
+                               {c.x1, c.y0, 0, 0xFFFFFFFF, 1, c.v}};
+        ASSERT_EQ(dev->DrawTriangleStrip(v, c.triangle ? 1 : 2), SoftResult::Ok) << c.what;
+        EXPECT_EQ(Covered(0), c.covered) << c.what;
+        EXPECT_EQ(Count(texel & 0xFFFFFF), c.count) << c.what;
+    }
+
+    // A colour gradient reaching far to the right, and points nowhere on the screen.
+    dev->SetTexture(0, nullptr);
+    dev->SetRenderState(RenderState::ShadeMode, ShadeMode::Gouraud);
+    Fill(0);
+    ColorVertex g[4] = {{9.5f, 19.5f, 0, 0xFF00FF00},
+                        {huge, 19.5f, 0, 0xFFFF8000},
+                        {9.5f, 9.5f, 0, 0xFF00FF00},
+                        {huge, 9.5f, 0, 0xFFFF8000}};
+    ASSERT_EQ(dev->DrawTriangleStrip(g, 2), SoftResult::Ok);
+    EXPECT_EQ(Covered(0), (TRect{10, 10, W, 20}));
+    EXPECT_EQ(Count(0), W * H - 7900);
+    Fill(0);
+    ColorVertex pts[] = {{nan, 100, 0, 0xFFFFFFFF},
+                         {100, inf, 0, 0xFFFFFFFF},
+                         {-huge, 100, 0, 0xFFFFFFFF},
+                         {nan, nan, 0, 0xFFFFFFFF}};
+    ASSERT_EQ(dev->DrawPointList(pts, 4), SoftResult::Ok);
+    EXPECT_EQ(Count(0), W * H);
 }
 
 // Neighbouring tiles of one sprite meet without a gap or an overlap, also at

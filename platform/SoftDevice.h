@@ -18,7 +18,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -169,6 +171,18 @@ struct TexturedVertex {
 };
 static_assert(sizeof(ColorVertex) == 16 && sizeof(TexturedVertex) == 24);
 
+// Memory on 64-byte boundaries (a cache line), for texel and pixel rows.
+template <class T> struct LineAlignedAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t Alignment{64};
+    LineAlignedAllocator() = default;
+    template <class U> LineAlignedAllocator(const LineAlignedAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), Alignment)); }
+    void deallocate(T* p, size_t n) { ::operator delete(p, n * sizeof(T), Alignment); }
+    template <class U> bool operator==(const LineAlignedAllocator<U>&) const { return true; }
+};
+template <class T> using LineAlignedVector = std::vector<T, LineAlignedAllocator<T>>;
+
 // --- textures -----------------------------------------------------------------------
 
 struct SurfaceDesc {
@@ -218,7 +232,7 @@ private:
     PixelFormat format_;
     MemoryPool pool_;
     int pitch_;
-    std::vector<uint8_t> bits_;
+    LineAlignedVector<uint8_t> bits_;
     std::atomic<bool> locked_{false};
 };
 
@@ -334,7 +348,7 @@ private:
     std::unique_ptr<Presenter> presenter_;
     int bbWidth_ = 0;
     int bbHeight_ = 0;
-    std::vector<uint32_t> backBuffer_;
+    LineAlignedVector<uint32_t> backBuffer_;
 
     bool inScene_ = false;
     LostState lost_ = LostState::None;

@@ -68,6 +68,69 @@ inline int WrapIndex(int64_t i, int size) {
     return static_cast<int>(m < 0 ? m + size : m);
 }
 
+// How the texel indices of a run of pixels go: one by one upwards or
+// downwards from a first index without wrapping, or any other way.
+enum class TexelRun { Up, Down, Any };
+
+// The texel index of each of the n pixels from pixel p0 on, wrapped into
+// [0, size), when the texture position runs from t0 at e0 to t1 at e1 (1/256
+// pixel): WrapIndex(FloorToInt(t0 + (p * 256 - e0) * (t1 - t0) / (e1 - e0))),
+// or of t0 when e1 = e0. For Up and Down, first is the first index and lut
+// is filled only when fill is set; for Any lut holds every index.
+//
+// One texel a pixel (t1 - t0 = +-(e1 - e0) / 256), the usual case, needs no
+// division: the product and the quotient are exact, and where t0 is a
+// multiple of 2^-20 (every texture position of a float times a power of two
+// up to 2^-4 is), so is every position, which the sums then hold exactly; so
+// pixel i's position is the first one's plus or minus i.
+TexelRun TexelIndices(int p0, int n, double t0, double t1, int64_t e0, int64_t e1, int size, bool fill,
+                      int* lut, int& first) {
+    auto fillRun = [&](int64_t f, int sign) {
+        int w = WrapIndex(f, size);
+        first = w;
+        bool inside = sign > 0 ? w + n <= size : w - (n - 1) >= 0;
+        if (fill || !inside)
+            for (int i = 0; i < n; ++i) {
+                lut[i] = w;
+                w += sign;
+                if (w == size)
+                    w = 0;
+                else if (w < 0)
+                    w = size - 1;
+            }
+        return !inside ? TexelRun::Any : sign > 0 ? TexelRun::Up : TexelRun::Down;
+    };
+    if (e1 == e0) {
+        int w = WrapIndex(FloorToInt(t0), size);
+        first = w;
+        std::fill_n(lut, n, w);
+        return n == 1 ? TexelRun::Up : TexelRun::Any;
+    }
+    const double d = t1 - t0, D = static_cast<double>(e1 - e0);
+    const int64_t a0 = static_cast<int64_t>(p0) * SubPixel - e0;
+    const int64_t a1 = static_cast<int64_t>(p0 + n - 1) * SubPixel - e0;
+    const int sign = d * 256 == D ? 1 : d * 256 == -D ? -1 : 0;
+    constexpr int64_t Small = int64_t{1} << 26;
+    const double scaled = t0 * 1048576.0; // 2^20
+    if (sign != 0 && n > 1 && std::abs(e1 - e0) < Small && std::abs(a0) < Small && std::abs(a1) < Small &&
+        std::fabs(t0) < 0x1p30 && scaled == std::floor(scaled))
+        return fillRun(FloorToInt(t0 + static_cast<double>(a0) * d / D), sign);
+    for (int i = 0; i < n; ++i) {
+        double t = t0 + static_cast<double>(static_cast<int64_t>(p0 + i) * SubPixel - e0) * d / D;
+        lut[i] = WrapIndex(FloorToInt(t), size);
+    }
+    first = lut[0];
+    bool up = lut[0] + n <= size;
+    for (int i = 1; up && i < n; ++i)
+        up = lut[i] == lut[i - 1] + 1;
+    if (up)
+        return TexelRun::Up;
+    bool down = lut[0] - (n - 1) >= 0;
+    for (int i = 1; down && i < n; ++i)
+        down = lut[i] == lut[i - 1] - 1;
+    return down ? TexelRun::Down : TexelRun::Any;
+}
+
 } // namespace
 
 void SoftDevice::ClipRect(int& x0, int& y0, int& x1, int& y1) const {
@@ -219,33 +282,16 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
         src = srcSpan_.data();
     }
     const SoftTexture* tex = p.needTex ? p.tex : nullptr;
-    bool contiguous = false, reversed = false;
+    TexelRun run = TexelRun::Any;
+    int firstX = 0, firstY = 0;
     if (tex) {
-        int tw = tex->Width();
-        double du = u1 - u0, dx = static_cast<double>(ux1 - ux0);
-        for (int i = 0; i < n; ++i) {
-            double u = u0;
-            if (ux1 != ux0)
-                u += static_cast<double>(static_cast<int64_t>(px0 + i) * SubPixel - ux0) * du / dx;
-            lutX_[i] = WrapIndex(FloorToInt(u), tw);
-        }
-        contiguous = lutX_[0] + n <= tw && lutX_[n - 1] == lutX_[0] + n - 1;
-        for (int i = 1; contiguous && i < n; ++i)
-            contiguous = lutX_[i] == lutX_[i - 1] + 1;
-        // Mirrored: the texels of one row run backwards.
-        reversed = !contiguous && lutX_[0] - (n - 1) >= 0 && lutX_[n - 1] == lutX_[0] - (n - 1);
-        for (int i = 1; reversed && i < n; ++i)
-            reversed = lutX_[i] == lutX_[i - 1] - 1;
+        // The texel columns; the texel row of every pixel row, ahead of the rows.
+        run = TexelIndices(px0, n, u0, u1, ux0, ux1, tex->Width(), p.tex16, lutX_.data(), firstX);
+        TexelIndices(py0, py1 - py0, v0, v1, vy0, vy1, tex->Height(), true, lutY_.data(), firstY);
     }
-    if (tex) { // the texel row of every pixel row, ahead of the rows (the divisions overlap)
-        for (int py = py0; py < py1; ++py) {
-            double v = v0;
-            if (vy1 != vy0)
-                v += static_cast<double>(static_cast<int64_t>(py) * SubPixel - vy0) * (v1 - v0) /
-                     static_cast<double>(vy1 - vy0);
-            lutY_[static_cast<size_t>(py - py0)] = WrapIndex(FloorToInt(v), tex->Height());
-        }
-    }
+    // A constant diffuse colour that scales the texel, blended by alpha: both in one pass.
+    const bool blendCombined = p.constCombine && !p.identity && !p.constSource && !p.generic &&
+                               p.blendKind == BAlpha && !p.alphaTest && tex;
     for (int py = py0; py < py1; ++py) {
         uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0;
         const uint32_t* texRow = nullptr;
@@ -254,10 +300,10 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
             const uint8_t* row = tex->Bits() + static_cast<size_t>(ty) * tex->Pitch();
             if (!p.tex16) {
                 const auto* row32 = reinterpret_cast<const uint32_t*>(row);
-                if (contiguous) {
-                    texRow = row32 + lutX_[0];
-                } else if (reversed) {
-                    CopyReversed(row32 + lutX_[0] - (n - 1), texSpan_.data(), n);
+                if (run == TexelRun::Up) {
+                    texRow = row32 + firstX;
+                } else if (run == TexelRun::Down) { // mirrored: the texels of one row run backwards
+                    CopyReversed(row32 + firstX - (n - 1), texSpan_.data(), n);
                     texRow = texSpan_.data();
                 } else {
                     for (int i = 0; i < n; ++i)
@@ -270,6 +316,10 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
                     texSpan_[i] = Expand1555(row16[lutX_[i]]);
                 texRow = texSpan_.data();
             }
+        }
+        if (blendCombined) {
+            BlendAlphaCombined(dst, texRow, p.mul, p.add, n);
+            continue;
         }
         if (!p.constSource) {
             if (p.identity) {

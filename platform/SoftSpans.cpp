@@ -352,6 +352,47 @@ void BlendAlphaRamp(uint32_t* dst, int n, int split, double b0, double s0, doubl
 #endif
 }
 
+void BlendAlphaCombined(uint32_t* dst, const uint32_t* tex, const std::array<uint16_t, 4>& m,
+                        const std::array<uint16_t, 4>& k, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i mv =
+        _mm_setr_epi16(static_cast<short>(m[0]), static_cast<short>(m[1]), static_cast<short>(m[2]),
+                       static_cast<short>(m[3]), static_cast<short>(m[0]), static_cast<short>(m[1]),
+                       static_cast<short>(m[2]), static_cast<short>(m[3]));
+    const __m128i kv =
+        _mm_setr_epi16(static_cast<short>(k[0]), static_cast<short>(k[1]), static_cast<short>(k[2]),
+                       static_cast<short>(k[3]), static_cast<short>(k[0]), static_cast<short>(k[1]),
+                       static_cast<short>(k[2]), static_cast<short>(k[3]));
+#if defined(TOLVANE_AVX2_DISPATCH)
+    if (Wide::On)
+        i = Wide::BlendAlphaCombinedAvx2(dst, tex, mv, kv, n);
+#endif
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= n; i += 4) {
+        __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i));
+        __m128i sl = Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), mv), kv));
+        __m128i sh = Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), mv), kv));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_packus_epi16(sl, sh), alphaMask), zero)) == 0xFFFF)
+            continue; // all four transparent
+        __m128i* dp = reinterpret_cast<__m128i*>(dst + i);
+        __m128i d = _mm_loadu_si128(dp);
+        __m128i dl = _mm_unpacklo_epi8(d, zero), dh = _mm_unpackhi_epi8(d, zero);
+        __m128i al = BroadcastAlpha(sl), ah = BroadcastAlpha(sh);
+        __m128i xl = _mm_add_epi16(_mm_mullo_epi16(sl, al), _mm_mullo_epi16(dl, _mm_sub_epi16(full, al)));
+        __m128i xh = _mm_add_epi16(_mm_mullo_epi16(sh, ah), _mm_mullo_epi16(dh, _mm_sub_epi16(full, ah)));
+        _mm_storeu_si128(dp, _mm_and_si128(_mm_packus_epi16(Div255x8(xl), Div255x8(xh)), rgbMask));
+    }
+#endif
+    for (; i < n; ++i) {
+        uint32_t s;
+        CombineConst(tex + i, m, k, &s, 1);
+        BlendScalar<BAlpha, false>(dst + i, &s, 0, 1, BlendInfo{});
+    }
+}
+
 bool BlendAlphaRampRowsWide(const AlphaRampRows& g) {
 #if defined(TOLVANE_AVX2_DISPATCH)
     if (Wide::On && g.n >= 8) {

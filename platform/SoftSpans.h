@@ -118,6 +118,11 @@ CombineFn CombineLoop(int ck, int ak, bool difArray);
 void CombineConst(const uint32_t* tex, const std::array<uint16_t, 4>& m, const std::array<uint16_t, 4>& k,
                   uint32_t* out, int n);
 
+// CombineConst of the texels tex[i] into the stage result, blended by its
+// alpha onto dst[i] (the BAlpha loop), for i < n, in one pass.
+void BlendAlphaCombined(uint32_t* dst, const uint32_t* tex, const std::array<uint16_t, 4>& m,
+                        const std::array<uint16_t, 4>& k, int n);
+
 // One part (mask: the colour or the alpha bits) of op(arg1, arg2) for one
 // pixel: the general form, for the combinations no loop above serves.
 uint32_t StagePart(TextureOp op, TextureArg arg1, TextureArg arg2, uint32_t tex, uint32_t dif, uint32_t mask);
@@ -175,6 +180,7 @@ TOLVANE_AVX2 int BlendAlphaAvx2(uint32_t* dst, const uint32_t* src, int n);
 TOLVANE_AVX2 int MaskCopyAvx2(uint32_t* dst, const uint32_t* src, int n);
 TOLVANE_AVX2 int AddAvx2(uint32_t* dst, const uint32_t* src, int n);
 TOLVANE_AVX2 int CombineConstAvx2(const uint32_t* tex, __m128i mv, __m128i kv, uint32_t* out, int n);
+TOLVANE_AVX2 int BlendAlphaCombinedAvx2(uint32_t* dst, const uint32_t* tex, __m128i mv, __m128i kv, int n);
 TOLVANE_AVX2 int BlendAlphaRampAvx2(uint32_t* dst, int n, int split, double b0, double s0, double b1,
                                     double s1, uint32_t rgb);
 TOLVANE_AVX2 void BlendAlphaRampRowsAvx2(const AlphaRampRows& g);

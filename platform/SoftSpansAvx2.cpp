@@ -146,11 +146,19 @@ __attribute__((target("avx2"))) void BlendAlphaRampRowsAvx2(const AlphaRampRows&
 
 __attribute__((target("avx2"))) int MaskCopyAvx2(uint32_t* dst, const uint32_t* src, int n) {
     const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
+    auto copy = [](uint32_t* d, const uint32_t* s, __m256i mask) __attribute__((always_inline, target("avx2"))) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), mask));
+    };
     int i = 0;
+    for (; i + 32 <= n; i += 32) { // four at a time: more loads in flight on long rows
+        copy(dst + i, src + i, rgbMask);
+        copy(dst + i + 8, src + i + 8, rgbMask);
+        copy(dst + i + 16, src + i + 16, rgbMask);
+        copy(dst + i + 24, src + i + 24, rgbMask);
+    }
     for (; i + 8 <= n; i += 8)
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(dst + i),
-            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), rgbMask));
+        copy(dst + i, src + i, rgbMask);
     return i;
 }
 
@@ -163,6 +171,55 @@ __attribute__((target("avx2"))) int AddAvx2(uint32_t* dst, const uint32_t* src, 
         _mm256_storeu_si256(dp, _mm256_and_si256(_mm256_adds_epu8(s, _mm256_loadu_si256(dp)), rgbMask));
     }
     return i;
+}
+
+// BlendAlpha8 of eight source pixels already in 16-bit lanes (sl, sh: the
+// low and high four of each 128-bit half) over the eight pixels d.
+__attribute__((target("avx2"))) inline __m256i BlendAlpha8Wide(__m256i sl, __m256i sh, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+    __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
+    __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
+    __m256i xl =
+        _mm256_add_epi16(_mm256_mullo_epi16(sl, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(full, al)));
+    __m256i xh =
+        _mm256_add_epi16(_mm256_mullo_epi16(sh, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(full, ah)));
+    return _mm256_and_si256(_mm256_packus_epi16(Div255x16(xl), Div255x16(xh)), _mm256_set1_epi32(0x00FFFFFF));
+}
+
+// The stage result of CombineConstAvx2 for the eight texels t, in 16-bit lanes.
+__attribute__((target("avx2"))) inline void CombineConst8(__m256i t, __m256i m, __m256i k, __m256i& sl,
+                                                          __m256i& sh) {
+    const __m256i zero = _mm256_setzero_si256();
+    sl = Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), m), k));
+    sh = Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), m), k));
+}
+
+// Rows of eight pixels or more: CombineConst8, then as BlendAlphaAvx2 (eights
+// whose alphas are all 0 are left alone; the last eight are the eight that
+// end the row, from values read before any store).
+__attribute__((target("avx2"))) int BlendAlphaCombinedAvx2(uint32_t* dst, const uint32_t* tex, __m128i mv,
+                                                           __m128i kv, int n) {
+    if (n < 8)
+        return 0;
+    const __m256i m = _mm256_broadcastsi128_si256(mv), k = _mm256_broadcastsi128_si256(kv);
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i lastT = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + n - 8));
+    const __m256i lastD = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + n - 8));
+    __m256i sl, sh;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        CombineConst8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + i)), m, k, sl, sh);
+        if (_mm256_testz_si256(_mm256_packus_epi16(sl, sh), alphaMask))
+            continue;
+        __m256i* dp = reinterpret_cast<__m256i*>(dst + i);
+        _mm256_storeu_si256(dp, BlendAlpha8Wide(sl, sh, _mm256_loadu_si256(dp)));
+    }
+    if (i < n) {
+        CombineConst8(lastT, m, k, sl, sh);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), BlendAlpha8Wide(sl, sh, lastD));
+    }
+    return n;
 }
 
 __attribute__((target("avx2"))) int CombineConstAvx2(const uint32_t* tex, __m128i mv, __m128i kv,

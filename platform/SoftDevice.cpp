@@ -510,30 +510,10 @@ void SoftDevice::UpdateScreenMapping() {
         sw_[i] = m[i][3];
         sx_[i] = SnapCoefficient(cx * m[i][3] + hw * m[i][0]);
         sy_[i] = SnapCoefficient(cy * m[i][3] - hh * m[i][1]);
+        sxy_[i][0] = sx_[i];
+        sxy_[i][1] = sy_[i];
     }
     affine_ = sw_[0] == 0 && sw_[1] == 0 && sw_[2] == 0 && sw_[3] == 1;
-}
-
-int32_t SoftDevice::SetRenderState(RenderState state, uint32_t value) {
-    int i = static_cast<int>(state);
-    if (i < 0 || i >= static_cast<int>(RenderState::Count))
-        return SoftResult::InvalidCall;
-    if (renderStates_[i] != value) {
-        renderStates_[i] = value;
-        ++stateVersion_;
-    }
-    return SoftResult::Ok;
-}
-
-int32_t SoftDevice::SetTextureStageState(int stage, StageState state, uint32_t value) {
-    int i = static_cast<int>(state);
-    if (stage != 0 || i < 0 || i >= static_cast<int>(StageState::Count))
-        return SoftResult::InvalidCall;
-    if (stageStates_[i] != value) {
-        stageStates_[i] = value;
-        ++stateVersion_;
-    }
-    return SoftResult::Ok;
 }
 
 int32_t SoftDevice::SetTexture(int stage, std::shared_ptr<SoftTexture> texture) {

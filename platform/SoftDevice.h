@@ -17,8 +17,8 @@
 
 #include <array>
 #include <atomic>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -268,7 +268,16 @@ public:
     int32_t SetTransform(TransformKind kind, const Matrix4& matrix);
     const Matrix4& GetTransform(TransformKind kind) const { return transforms_[static_cast<int>(kind)]; }
 
-    int32_t SetRenderState(RenderState state, uint32_t value);
+    int32_t SetRenderState(RenderState state, uint32_t value) { // inline: a draw sets a dozen
+        int i = static_cast<int>(state);
+        if (i < 0 || i >= static_cast<int>(RenderState::Count))
+            return SoftResult::InvalidCall;
+        if (renderStates_[i] != value) {
+            renderStates_[i] = value;
+            ++stateVersion_;
+        }
+        return SoftResult::Ok;
+    }
     template <class E>
     requires std::is_enum_v<E> int32_t SetRenderState(RenderState state, E value) {
         return SetRenderState(state, static_cast<uint32_t>(value));
@@ -276,7 +285,16 @@ public:
     uint32_t GetRenderState(RenderState state) const { return renderStates_[static_cast<int>(state)]; }
 
     // Stage 0 is the only stage.
-    int32_t SetTextureStageState(int stage, StageState state, uint32_t value);
+    int32_t SetTextureStageState(int stage, StageState state, uint32_t value) {
+        int i = static_cast<int>(state);
+        if (stage != 0 || i < 0 || i >= static_cast<int>(StageState::Count))
+            return SoftResult::InvalidCall;
+        if (stageStates_[i] != value) {
+            stageStates_[i] = value;
+            ++stateVersion_;
+        }
+        return SoftResult::Ok;
+    }
     template <class E>
     requires std::is_enum_v<E> int32_t SetTextureStageState(int stage, StageState state, E value) {
         return SetTextureStageState(stage, state, static_cast<uint32_t>(value));
@@ -372,6 +390,7 @@ private:
     double sx_[4] = {};
     double sy_[4] = {};
     double sw_[4] = {};
+    alignas(16) double sxy_[4][2] = {}; // sx_[i], sy_[i] side by side
     bool affine_ = true;
 
     // Scratch spans, one back-buffer row each.

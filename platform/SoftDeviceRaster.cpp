@@ -140,15 +140,26 @@ void SoftDevice::ClipRect(int& x0, int& y0, int& x1, int& y1) const {
     y1 = std::min(std::min(y1, viewport_.Y + viewport_.Height), bbHeight_);
 }
 
-inline SoftDevice::RasterVertex SoftDevice::ToRaster(float x, float y, float z, uint32_t color, float u,
-                                                     float v) const {
+inline __attribute__((always_inline)) SoftDevice::RasterVertex
+SoftDevice::ToRaster(float x, float y, float z, uint32_t color, float u, float v) const {
     double X = x, Y = y, Z = z;
+    double tw = texture_ ? texture_->Width() : 1, th = texture_ ? texture_->Height() : 1;
 #if defined(__SSE2__)
     // x and y side by side, each summed in the same order as below.
-    __m128d t = _mm_mul_pd(_mm_setr_pd(sx_[0], sy_[0]), _mm_set1_pd(X));
-    t = _mm_add_pd(t, _mm_mul_pd(_mm_setr_pd(sx_[1], sy_[1]), _mm_set1_pd(Y)));
-    t = _mm_add_pd(t, _mm_mul_pd(_mm_setr_pd(sx_[2], sy_[2]), _mm_set1_pd(Z)));
-    t = _mm_add_pd(t, _mm_setr_pd(sx_[3], sy_[3]));
+    __m128d t = _mm_mul_pd(_mm_load_pd(sxy_[0]), _mm_set1_pd(X));
+    t = _mm_add_pd(t, _mm_mul_pd(_mm_load_pd(sxy_[1]), _mm_set1_pd(Y)));
+    t = _mm_add_pd(t, _mm_mul_pd(_mm_load_pd(sxy_[2]), _mm_set1_pd(Z)));
+    t = _mm_add_pd(t, _mm_load_pd(sxy_[3]));
+    if (affine_) { // both snapped at once where both are in range, as Snap does each
+        const __m128d limit = _mm_set1_pd(static_cast<double>(CoordLimit));
+        __m128d s = _mm_mul_pd(t, _mm_set1_pd(static_cast<double>(SubPixel)));
+        __m128d in = _mm_and_pd(_mm_cmpgt_pd(s, _mm_sub_pd(_mm_setzero_pd(), limit)), _mm_cmplt_pd(s, limit));
+        if (_mm_movemask_pd(in) == 3) {
+            __m128i r = _mm_cvtpd_epi32(s); // the default rounding mode: nearest, halves to even
+            return RasterVertex{_mm_cvtsi128_si32(r), _mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1)), color,
+                                static_cast<double>(u) * tw, static_cast<double>(v) * th};
+        }
+    }
     double sx = _mm_cvtsd_f64(t), sy = _mm_cvtsd_f64(_mm_unpackhi_pd(t, t));
 #else
     double sx = sx_[0] * X + sx_[1] * Y + sx_[2] * Z + sx_[3];
@@ -161,7 +172,6 @@ inline SoftDevice::RasterVertex SoftDevice::ToRaster(float x, float y, float z, 
             sy /= w;
         }
     }
-    double tw = texture_ ? texture_->Width() : 1, th = texture_ ? texture_->Height() : 1;
     return RasterVertex{Snap(sx), Snap(sy), color, static_cast<double>(u) * tw, static_cast<double>(v) * th};
 }
 
@@ -344,12 +354,15 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
 }
 
 // 1 / area, kept for the next quad of the same size (the cells of a grid).
+// The two triangles of a quad have areas of opposite signs, and 1 / -a is
+// exactly -(1 / a), so the magnitude is what is kept.
 double SoftDevice::InverseArea(int64_t area) {
-    if (area != inverseAreaOf_) {
-        inverseArea_ = 1.0 / static_cast<double>(area);
-        inverseAreaOf_ = area;
+    int64_t size = area < 0 ? -area : area;
+    if (size != inverseAreaOf_) {
+        inverseArea_ = 1.0 / static_cast<double>(size);
+        inverseAreaOf_ = size;
     }
-    return inverseArea_;
+    return area < 0 ? -inverseArea_ : inverseArea_;
 }
 
 // An axis-aligned quad (corners as DrawRect has them) with colours that vary
@@ -395,12 +408,9 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
     int varying[4];
     int nVarying = 0;
     uint32_t constBits = 0;
+    const uint32_t differ = (v[1].color ^ v[0].color) | (v[2].color ^ v[0].color) | (v[3].color ^ v[0].color);
     for (int c = 0; c < 4; ++c) {
-        uint32_t first = (v[0].color >> (8 * c)) & 255;
-        bool varies = false;
-        for (int k = 1; k < 4; ++k)
-            varies = varies || ((v[k].color >> (8 * c)) & 255) != first;
-        if (varies)
+        if ((differ >> (8 * c)) & 255)
             varying[nVarying++] = c;
         else
             constBits |= v[0].color & (255u << (8 * c));

@@ -375,7 +375,8 @@ void BlendAlphaCombined(uint32_t* dst, const uint32_t* tex, const std::array<uin
         __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i));
         __m128i sl = Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), mv), kv));
         __m128i sh = Div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), mv), kv));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_packus_epi16(sl, sh), alphaMask), zero)) == 0xFFFF)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_packus_epi16(sl, sh), alphaMask), zero)) ==
+            0xFFFF)
             continue; // all four transparent
         __m128i* dp = reinterpret_cast<__m128i*>(dst + i);
         __m128i d = _mm_loadu_si128(dp);

@@ -127,7 +127,83 @@ __attribute__((target("avx2"))) int BlendAlphaRampAvx2(uint32_t* dst, int n, int
     return n;
 }
 
+// Four alphas of lanes k of a split row: b0 + kl (kl = k lcx) left of the
+// split at, b1 + (k - at) rcx from it on; rounded, unclamped.
+__attribute__((target("avx2"))) inline __m128i RampLanes4(__m256d b0, __m256d b1, __m256d at, __m256d k,
+                                                          __m256d kl, __m256d rcx) {
+    __m256d left = _mm256_add_pd(b0, kl);
+    __m256d right = _mm256_add_pd(b1, _mm256_mul_pd(_mm256_sub_pd(k, at), rcx));
+    return _mm256_cvtpd_epi32(_mm256_blendv_pd(right, left, _mm256_cmp_pd(k, at, _CMP_LT_OQ)));
+}
+
+// BlendConst8 with the colour black: only the pixels, darkened.
+__attribute__((target("avx2"))) inline __m256i DarkenConst8(__m256i a, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+    __m256i al = _mm256_unpacklo_epi32(a, a), ah = _mm256_unpackhi_epi32(a, a);
+    __m256i xl = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, al));
+    __m256i xh = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, ah));
+    return _mm256_and_si256(_mm256_packus_epi16(Div255x16(xl), Div255x16(xh)), _mm256_set1_epi32(0x00FFFFFF));
+}
+
+// The rows of an alpha gradient quad 8 to 16 pixels wide (the cells of a
+// grid), in one loop: per row the eight from the left and the eight that end
+// the row, both from the pixels as they were before the row was stored. The
+// alphas are RampSplit8's, lane by lane (b0 + k lcx left of the split, b1 +
+// (k - split) rcx from it on), with the products k lcx made once for all rows.
+template <bool Black> __attribute__((target("avx2"))) void BlendAlphaRampNarrowAvx2(const AlphaRampRows& g) {
+    const int n = g.n;
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(g.rgb)), zero);
+    const auto e = static_cast<double>(n - 8);
+    const __m256d k0 = _mm256_setr_pd(0, 1, 2, 3), k1 = _mm256_setr_pd(4, 5, 6, 7);
+    const __m256d k2 = _mm256_setr_pd(e, e + 1, e + 2, e + 3),
+                  k3 = _mm256_setr_pd(e + 4, e + 5, e + 6, e + 7);
+    const __m256d lcx = _mm256_set1_pd(g.lcx), rcx = _mm256_set1_pd(g.rcx);
+    const __m256d kl0 = _mm256_mul_pd(k0, lcx), kl1 = _mm256_mul_pd(k1, lcx), kl2 = _mm256_mul_pd(k2, lcx),
+                  kl3 = _mm256_mul_pd(k3, lcx);
+    const double l0 = g.lc0 + g.lcx * g.px0; // the left plane at the row's first pixel, less lcy py
+    int64_t q = g.q, r = g.r;
+    uint32_t* dst = g.dst;
+    for (int py = g.py0; py < g.py1; ++py, dst += g.pitch) {
+        int64_t edgePx = g.firstLeft ? q + 1 : q + (r != 0 ? 1 : 0); // first pixel of the right part
+        int split = static_cast<int>(std::clamp<int64_t>(edgePx - g.px0, 0, n));
+        q += g.dq;
+        r += g.dr;
+        if (r >= g.M) {
+            r -= g.M;
+            ++q;
+        }
+        const __m256d b0 = _mm256_set1_pd(l0 + g.lcy * py);
+        const __m256d b1 = _mm256_set1_pd(g.rc0 + g.rcx * (g.px0 + split) + g.rcy * py);
+        const __m256d at = _mm256_set1_pd(static_cast<double>(split));
+        __m128i a0 = RampLanes4(b0, b1, at, k0, kl0, rcx), a1 = RampLanes4(b0, b1, at, k1, kl1, rcx);
+        __m128i a2 = RampLanes4(b0, b1, at, k2, kl2, rcx), a3 = RampLanes4(b0, b1, at, k3, kl3, rcx);
+        __m256i first = _mm256_inserti128_si256(_mm256_castsi128_si256(a0), a1, 1);
+        __m256i last = _mm256_inserti128_si256(_mm256_castsi128_si256(a2), a3, 1);
+        first = _mm256_min_epi32(_mm256_max_epi32(first, zero), top); // 0..255
+        last = _mm256_min_epi32(_mm256_max_epi32(last, zero), top);
+        __m256i* dp0 = reinterpret_cast<__m256i*>(dst);
+        __m256i* dp1 = reinterpret_cast<__m256i*>(dst + n - 8);
+        __m256i d0 = _mm256_loadu_si256(dp0), d1 = _mm256_loadu_si256(dp1);
+        if constexpr (Black) {
+            _mm256_storeu_si256(dp0, DarkenConst8(first, d0));
+            _mm256_storeu_si256(dp1, DarkenConst8(last, d1));
+        } else {
+            _mm256_storeu_si256(dp0, BlendConst8(c, first, d0));
+            _mm256_storeu_si256(dp1, BlendConst8(c, last, d1));
+        }
+    }
+}
+
 __attribute__((target("avx2"))) void BlendAlphaRampRowsAvx2(const AlphaRampRows& g) {
+    if (g.n <= 16) {
+        if (g.rgb == 0)
+            BlendAlphaRampNarrowAvx2<true>(g);
+        else
+            BlendAlphaRampNarrowAvx2<false>(g);
+        return;
+    }
     int64_t q = g.q, r = g.r;
     uint32_t* dst = g.dst;
     for (int py = g.py0; py < g.py1; ++py, dst += g.pitch) {
@@ -146,7 +222,8 @@ __attribute__((target("avx2"))) void BlendAlphaRampRowsAvx2(const AlphaRampRows&
 
 __attribute__((target("avx2"))) int MaskCopyAvx2(uint32_t* dst, const uint32_t* src, int n) {
     const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
-    auto copy = [](uint32_t* d, const uint32_t* s, __m256i mask) __attribute__((always_inline, target("avx2"))) {
+    auto copy =
+        [](uint32_t * d, const uint32_t* s, __m256i mask) __attribute__((always_inline, target("avx2"))) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
                             _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), mask));
     };

@@ -234,9 +234,11 @@ void SoftDevice::PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t dif
                 int kind = c < 3 ? ck : ak;
                 uint32_t dv = (diffuse >> (8 * c)) & 255;
                 uint32_t cv = ((c < 3 ? cc : ac) >> (8 * c)) & 255;
-                auto i = static_cast<size_t>(c);
-                p.mul[i] = static_cast<uint16_t>(kind == KTex ? 255 : kind == KMul ? dv : 0);
-                p.add[i] = static_cast<uint16_t>(kind == KConst ? cv * 255 : 0);
+                p.factors.Set(c,
+                              static_cast<uint16_t>(kind == KTex   ? 255
+                                                    : kind == KMul ? dv
+                                                                   : 0),
+                              static_cast<uint16_t>(kind == KConst ? cv * 255 : 0));
             }
         }
     } else {

@@ -111,9 +111,9 @@ TexelRun TexelIndices(int p0, int n, double t0, double t1, int64_t e0, int64_t e
     const int64_t a1 = static_cast<int64_t>(p0 + n - 1) * SubPixel - e0;
     const int sign = d * 256 == D ? 1 : d * 256 == -D ? -1 : 0;
     constexpr int64_t Small = int64_t{1} << 26;
-    const double scaled = t0 * 1048576.0; // 2^20
     if (sign != 0 && n > 1 && std::abs(e1 - e0) < Small && std::abs(a0) < Small && std::abs(a1) < Small &&
-        std::fabs(t0) < 0x1p30 && scaled == std::floor(scaled))
+        std::fabs(t0) < 0x1p30 &&
+        static_cast<double>(static_cast<int64_t>(t0 * 0x1p20)) == t0 * 0x1p20) // t0 a multiple of 2^-20
         return fillRun(FloorToInt(t0 + static_cast<double>(a0) * d / D), sign);
     for (int i = 0; i < n; ++i) {
         double t = t0 + static_cast<double>(static_cast<int64_t>(p0 + i) * SubPixel - e0) * d / D;
@@ -328,7 +328,7 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
             }
         }
         if (blendCombined) {
-            BlendAlphaCombined(dst, texRow, p.mul, p.add, n);
+            BlendAlphaCombined(dst, texRow, p.factors, n);
             continue;
         }
         if (!p.constSource) {
@@ -343,7 +343,7 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
                 src = srcSpan_.data();
             } else {
                 if (p.constCombine)
-                    CombineConst(texRow, p.mul, p.add, srcSpan_.data(), n);
+                    CombineConst(texRow, p.factors, srcSpan_.data(), n);
                 else
                     p.combine(texRow, nullptr, color, p.constRgb, p.constA, srcSpan_.data(), n);
                 src = srcSpan_.data();
@@ -652,7 +652,7 @@ void SoftDevice::DrawTriangle(const RasterVertex& a0, const RasterVertex& b0, co
                 src = srcSpan_.data();
             } else {
                 if (p.constCombine)
-                    CombineConst(texRow, p.mul, p.add, srcSpan_.data(), n);
+                    CombineConst(texRow, p.factors, srcSpan_.data(), n);
                 else
                     p.combine(texRow, difRow, difConst, p.constRgb, p.constA, srcSpan_.data(), n);
                 src = srcSpan_.data();

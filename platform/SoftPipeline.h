@@ -26,8 +26,8 @@ struct SoftDevice::Pipeline {
     bool skip = false;                                            // the draw cannot change any pixel
     int colorKind = SoftSpans::KTex, alphaKind = SoftSpans::KTex; // where no generic
     SoftSpans::CombineFn combine = nullptr;
-    bool constCombine = false; // CombineConst with mul/add serves
-    std::array<uint16_t, 4> mul{}, add{};
+    bool constCombine = false; // CombineConst with factors serves
+    SoftSpans::CombineFactors factors;
     uint32_t difConst = 0;
     uint32_t constRgb = 0;
     uint32_t constA = 0;

@@ -79,18 +79,11 @@ CombineFn CombineLoop(int ck, int ak, bool difArray) {
     return CombineTable[static_cast<size_t>(ck * 8 + ak * 2 + (difArray ? 1 : 0))];
 }
 
-void CombineConst(const uint32_t* tex, const std::array<uint16_t, 4>& m, const std::array<uint16_t, 4>& k,
-                  uint32_t* out, int n) {
+void CombineConst(const uint32_t* tex, const CombineFactors& f, uint32_t* out, int n) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i mv =
-        _mm_setr_epi16(static_cast<short>(m[0]), static_cast<short>(m[1]), static_cast<short>(m[2]),
-                       static_cast<short>(m[3]), static_cast<short>(m[0]), static_cast<short>(m[1]),
-                       static_cast<short>(m[2]), static_cast<short>(m[3]));
-    const __m128i kv =
-        _mm_setr_epi16(static_cast<short>(k[0]), static_cast<short>(k[1]), static_cast<short>(k[2]),
-                       static_cast<short>(k[3]), static_cast<short>(k[0]), static_cast<short>(k[1]),
-                       static_cast<short>(k[2]), static_cast<short>(k[3]));
+    const __m128i mv = _mm_load_si128(reinterpret_cast<const __m128i*>(f.m.data()));
+    const __m128i kv = _mm_load_si128(reinterpret_cast<const __m128i*>(f.k.data()));
     const __m128i zero = _mm_setzero_si128();
 #if defined(TOLVANE_AVX2_DISPATCH)
     if (Wide::On)
@@ -105,9 +98,8 @@ void CombineConst(const uint32_t* tex, const std::array<uint16_t, 4>& m, const s
 #endif
     for (; i < n; ++i) {
         uint32_t t = tex[i], v = 0;
-        for (int c = 0; c < 4; ++c)
-            v |= Div255(((t >> (8 * c)) & 255) * m[static_cast<size_t>(c)] + k[static_cast<size_t>(c)])
-                 << (8 * c);
+        for (size_t c = 0; c < 4; ++c)
+            v |= Div255(((t >> (8 * c)) & 255) * f.m[c] + f.k[c]) << (8 * c);
         out[i] = v;
     }
 }
@@ -352,18 +344,11 @@ void BlendAlphaRamp(uint32_t* dst, int n, int split, double b0, double s0, doubl
 #endif
 }
 
-void BlendAlphaCombined(uint32_t* dst, const uint32_t* tex, const std::array<uint16_t, 4>& m,
-                        const std::array<uint16_t, 4>& k, int n) {
+void BlendAlphaCombined(uint32_t* dst, const uint32_t* tex, const CombineFactors& f, int n) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i mv =
-        _mm_setr_epi16(static_cast<short>(m[0]), static_cast<short>(m[1]), static_cast<short>(m[2]),
-                       static_cast<short>(m[3]), static_cast<short>(m[0]), static_cast<short>(m[1]),
-                       static_cast<short>(m[2]), static_cast<short>(m[3]));
-    const __m128i kv =
-        _mm_setr_epi16(static_cast<short>(k[0]), static_cast<short>(k[1]), static_cast<short>(k[2]),
-                       static_cast<short>(k[3]), static_cast<short>(k[0]), static_cast<short>(k[1]),
-                       static_cast<short>(k[2]), static_cast<short>(k[3]));
+    const __m128i mv = _mm_load_si128(reinterpret_cast<const __m128i*>(f.m.data()));
+    const __m128i kv = _mm_load_si128(reinterpret_cast<const __m128i*>(f.k.data()));
 #if defined(TOLVANE_AVX2_DISPATCH)
     if (Wide::On)
         i = Wide::BlendAlphaCombinedAvx2(dst, tex, mv, kv, n);
@@ -389,7 +374,7 @@ void BlendAlphaCombined(uint32_t* dst, const uint32_t* tex, const std::array<uin
 #endif
     for (; i < n; ++i) {
         uint32_t s;
-        CombineConst(tex + i, m, k, &s, 1);
+        CombineConst(tex + i, f, &s, 1);
         BlendScalar<BAlpha, false>(dst + i, &s, 0, 1, BlendInfo{});
     }
 }

@@ -112,16 +112,25 @@ using CombineFn = void (*)(const uint32_t* tex, const uint32_t* dif, uint32_t di
 // The loop for colour kind ck, alpha kind ak, diffuse per pixel (difArray) or constant.
 CombineFn CombineLoop(int ck, int ak, bool difArray);
 
+// The multipliers m and addends k of CombineConst, per channel b, g, r, a,
+// and once more (two pixels, as the vector loops load them).
+struct CombineFactors {
+    alignas(16) std::array<uint16_t, 8> m{};
+    alignas(16) std::array<uint16_t, 8> k{};
+    void Set(int channel, uint16_t mul, uint16_t add) {
+        m[static_cast<size_t>(channel)] = m[static_cast<size_t>(channel) + 4] = mul;
+        k[static_cast<size_t>(channel)] = k[static_cast<size_t>(channel) + 4] = add;
+    }
+};
+
 // The stage result with a constant diffuse colour: each channel c of the
 // texel t becomes round((t * m[c] + k[c]) / 255), which gives the texel
 // (m 255, k 0), a constant (m 0, k 255 x value) or the product (m the diffuse channel).
-void CombineConst(const uint32_t* tex, const std::array<uint16_t, 4>& m, const std::array<uint16_t, 4>& k,
-                  uint32_t* out, int n);
+void CombineConst(const uint32_t* tex, const CombineFactors& f, uint32_t* out, int n);
 
 // CombineConst of the texels tex[i] into the stage result, blended by its
 // alpha onto dst[i] (the BAlpha loop), for i < n, in one pass.
-void BlendAlphaCombined(uint32_t* dst, const uint32_t* tex, const std::array<uint16_t, 4>& m,
-                        const std::array<uint16_t, 4>& k, int n);
+void BlendAlphaCombined(uint32_t* dst, const uint32_t* tex, const CombineFactors& f, int n);
 
 // One part (mask: the colour or the alpha bits) of op(arg1, arg2) for one
 // pixel: the general form, for the combinations no loop above serves.

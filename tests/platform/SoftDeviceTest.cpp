@@ -275,6 +275,92 @@ TEST_F(SoftDeviceTest, NonFiniteAndHugeCoordinatesDrawClippedOrNothing) {
     EXPECT_EQ(Count(0), W * H);
 }
 
+// Sprite rows of every width from 1 to 40 texels blend each pixel by the
+// formula, plain and faded (alpha times the diffuse alpha), with the wide
+// loops and without: the vector loops' heads and tails leave no pixel out
+// and touch none beside the row.
+TEST_F(SoftDeviceTest, SpriteRowsOfEveryWidthBlendEachPixel) {
+    auto page = Page(PixelFormat::A8R8G8B8);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 64; ++x) { // alphas 0, 255 and between, in runs and alone
+            uint32_t a = (x / 5 + y) % 4 == 0 ? 0u
+                         : (x / 3) % 4 == 1   ? 255u
+                                              : static_cast<uint32_t>(x * 37 + y) & 255;
+            uint32_t t = (a << 24) | static_cast<uint32_t>(x * 0x030507 + y * 0x405060) % 0x1000000;
+            std::memcpy(page->Bits() + y * page->Pitch() + x * 4, &t, 4);
+        }
+    dev->SetTexture(0, page);
+    Blend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+    dev->SetTextureStageState(0, StageState::AlphaArg1, TextureArg::Texture);
+    dev->SetTextureStageState(0, StageState::AlphaArg2, TextureArg::Diffuse);
+    auto div255 = [](uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; };
+    for (bool wide : {true, false}) {
+        SoftDevice::UseWideLoops(wide);
+        for (uint32_t fade : {255u, 150u}) {
+            dev->SetTextureStageState(0, StageState::AlphaOp,
+                                      fade == 255 ? TextureOp::SelectArg1 : TextureOp::Modulate);
+            for (int w = 1; w <= 40; ++w) {
+                for (int i = 0; i < W * 8; ++i)
+                    dev->BackBuffer()[i] = (static_cast<uint32_t>(i) * 0x0B0D11u) & 0xFFFFFF;
+                std::vector<uint32_t> before(dev->BackBuffer(), dev->BackBuffer() + W * 8);
+                SpriteQuad(100 + w, 2, w, 4, 1, 3, 0, 3 + w, 4, (fade << 24) | 0xFFFFFF);
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        uint32_t d = before[static_cast<size_t>(y * W + x)], want = d;
+                        if (y >= 2 && y < 6 && x >= 100 + w && x < 100 + 2 * w) {
+                            uint32_t t = page->RawTexel(3 + x - 100 - w, y - 2);
+                            uint32_t a = div255((t >> 24) * fade);
+                            want = 0;
+                            for (int c = 0; c < 24; c += 8)
+                                want |= div255(((t >> c) & 255) * a + ((d >> c) & 255) * (255 - a)) << c;
+                        }
+                        ASSERT_EQ(dev->Pixel(x, y), want) << "width " << w << " fade " << fade << " wide "
+                                                          << wide << " at " << x << "," << y;
+                    }
+            }
+        }
+    }
+    SoftDevice::UseWideLoops(true);
+}
+
+// One texel a pixel, texture positions that leave the page wrap around it,
+// forwards and mirrored, from 32-bit and 16-bit pages alike.
+TEST_F(SoftDeviceTest, TexelRunsWrapAroundThePage) {
+    auto p32 = PatternPage();
+    auto p16 = Page(PixelFormat::A1R5G5B5);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            auto v = static_cast<uint16_t>(0x8000 | ((x & 31) << 10) | ((y & 31) << 5) | ((x ^ y) & 31));
+            std::memcpy(p16->Bits() + y * p16->Pitch() + x * 2, &v, 2);
+        }
+    struct Case {
+        double u0, t0, u1, t1; // texels; the quad is 40 x 6 pixels at (200, 100)
+        int texelX, stepX;     // pixel (200 + i, 100 + j) shows texel (texelX + stepX i, t0 + ...) wrapped
+        int texelY, stepY;
+    } cases[] = {
+        {490, 10, 530, 16, 490, 1, 10, 1},     // across the right edge
+        {-20, 508, 20, 514, -20, 1, 508, 1},   // from left of the page; across the bottom edge
+        {530, 3, 490, 9, 529, -1, 3, 1},       // mirrored across the right edge
+        {20, 9, -20, 3, 19, -1, 8, -1},        // mirrored both ways, across the left edge
+        {1024 + 7, 0, 1064 + 7, 6, 7, 1, 0, 1} // two pages further on
+    };
+    for (const auto& page : {p32, p16}) {
+        dev->SetTexture(0, page);
+        for (const auto& c : cases) {
+            Fill(0xFFFFFF); // no texel of either page
+            SpriteQuad(200, 100, 40, 6, 1, c.u0, c.t0, c.u1, c.t1);
+            for (int j = 0; j < 6; ++j)
+                for (int i = 0; i < 40; ++i) {
+                    int tx = ((c.texelX + c.stepX * i) % 512 + 512) % 512;
+                    int ty = ((c.texelY + c.stepY * j) % 512 + 512) % 512;
+                    ASSERT_EQ(dev->Pixel(200 + i, 100 + j), page->Texel(tx, ty) & 0xFFFFFF)
+                        << c.u0 << "," << c.t0 << " pixel " << i << "," << j;
+                }
+            EXPECT_EQ(Count(0xFFFFFF), W * H - 240);
+        }
+    }
+}
+
 // Neighbouring tiles of one sprite meet without a gap or an overlap, also at
 // fractional scale; likewise the two triangles of a strip and a longer strip.
 TEST_F(SoftDeviceTest, SeamsAndDiagonalsCoverEveryPixelOnce) {
@@ -333,6 +419,45 @@ TEST_F(SoftDeviceTest, GradientQuadMatchesItsTwoTriangles) {
     ASSERT_EQ(dev->DrawTriangleStrip(second, 1), SoftResult::Ok);
     EXPECT_TRUE(std::equal(quad.begin(), quad.end(), dev->BackBuffer()));
     EXPECT_EQ(Covered(0x404040), (TRect{21, 11, 141, 81}));
+}
+
+// Alpha gradient quads of every width from 1 to 24 pixels, plain black (the
+// iris) and coloured, on and off the pixel grid, give the same pixels with
+// the wide loops as with the SSE2 ones; each covers its own pixels only.
+TEST_F(SoftDeviceTest, AlphaGradientQuadsOfEveryWidthDrawAlikeWideOrNot) {
+    dev->SetRenderState(RenderState::ShadeMode, ShadeMode::Gouraud);
+    dev->SetTextureStageState(0, StageState::AlphaOp, TextureOp::SelectArg1);
+    dev->SetTextureStageState(0, StageState::AlphaArg1, TextureArg::Diffuse);
+    Blend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+    auto draw = [&](bool wide, const ColorVertex(&v)[4]) {
+        for (int i = 0; i < W * 40; ++i)
+            dev->BackBuffer()[i] = (static_cast<uint32_t>(i) * 0x070B0Du) & 0xFFFFFF;
+        SoftDevice::UseWideLoops(wide);
+        EXPECT_EQ(dev->DrawTriangleStrip(v, 2), SoftResult::Ok);
+        SoftDevice::UseWideLoops(true);
+        return std::vector<uint32_t>(dev->BackBuffer(), dev->BackBuffer() + W * 40);
+    };
+    for (uint32_t rgb : {0x000000u, 0x3070C0u})
+        for (float off : {0.0f, 0.3f})
+            for (int w = 1; w <= 24; ++w) {
+                float x1 = 50.5f + off, y1 = 10.5f, x2 = x1 + static_cast<float>(w), y2 = y1 + 10;
+                ColorVertex v[4] = {{x1, y2, 0, 0xC0000000u | rgb},
+                                    {x2, y2, 0, 0x10000000u | rgb},
+                                    {x1, y1, 0, 0x00000000u | rgb},
+                                    {x2, y1, 0, 0xFF000000u | rgb}};
+                std::vector<uint32_t> wide = draw(true, v), narrow = draw(false, v);
+                for (int i = 0; i < W * 40; ++i) {
+                    int x = i % W, y = i / W;
+                    ASSERT_EQ(wide[static_cast<size_t>(i)], narrow[static_cast<size_t>(i)])
+                        << "width " << w << " offset " << off << " colour " << rgb << " at " << x << "," << y;
+                    bool inside = y >= 11 && y < 21 && x >= 51 && static_cast<float>(x) < x2;
+                    if (!inside) {
+                        ASSERT_EQ(wide[static_cast<size_t>(i)],
+                                  (static_cast<uint32_t>(i) * 0x070B0Du) & 0xFFFFFF)
+                            << "width " << w << " offset " << off << " at " << x << "," << y;
+                    }
+                }
+            }
 }
 
 TEST_F(SoftDeviceTest, BlendModes) {

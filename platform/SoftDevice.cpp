@@ -301,16 +301,30 @@ void SoftDevice::PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t dif
 }
 
 const SoftDevice::Pipeline& SoftDevice::GetPipeline(bool constantDiffuse, uint32_t diffuse) {
-    if (!pipeline_)
-        pipeline_ = std::make_unique<Pipeline>();
-    if (pipelineVersion_ != stateVersion_ || pipelineConstDiffuse_ != constantDiffuse ||
-        (constantDiffuse && pipelineDiffuse_ != diffuse)) {
-        PreparePipeline(*pipeline_, constantDiffuse, diffuse);
-        pipelineVersion_ = stateVersion_;
-        pipelineConstDiffuse_ = constantDiffuse;
-        pipelineDiffuse_ = diffuse;
+    if (!pipelines_[0]) {
+        pipelines_[0] = std::make_unique<PipelineSlot>();
+        pipelines_[1] = std::make_unique<PipelineSlot>();
     }
-    return *pipeline_;
+    const PipelineSlot& current = *pipelines_[0];
+    if (current.used && pipelineVersion_ == stateVersion_ && current.key.constantDiffuse == constantDiffuse &&
+        (!constantDiffuse || current.key.diffuse == diffuse))
+        return current.pipeline;
+    PipelineKey key{renderStates_,
+                    stageStates_,
+                    texture_.get(),
+                    texture_ ? texture_->Format() : PixelFormat::Unknown,
+                    constantDiffuse ? diffuse : 0,
+                    constantDiffuse};
+    if (!(pipelines_[0]->used && pipelines_[0]->key == key)) {
+        std::swap(pipelines_[0], pipelines_[1]);
+        if (!(pipelines_[0]->used && pipelines_[0]->key == key)) {
+            PreparePipeline(pipelines_[0]->pipeline, constantDiffuse, diffuse);
+            pipelines_[0]->key = key;
+            pipelines_[0]->used = true;
+        }
+    }
+    pipelineVersion_ = stateVersion_;
+    return pipelines_[0]->pipeline;
 }
 
 // --- SoftDevice: life cycle and states ----------------------------------------------------------
@@ -337,6 +351,9 @@ uint32_t SoftDevice::FloatBits(float value) {
 void SoftDevice::ResetStates() {
     inScene_ = false;
     ++stateVersion_;
+    for (auto& slot : pipelines_)
+        if (slot)
+            slot->used = false;
     renderStates_.fill(0);
     auto set = [this](RenderState s, uint32_t v) { renderStates_[static_cast<int>(s)] = v; };
     set(RenderState::CullMode, static_cast<uint32_t>(CullMode::CounterClockwise));

@@ -349,7 +349,8 @@ private:
     RasterVertex ToRaster(float x, float y, float z, uint32_t color, float u, float v) const;
     int32_t DrawStrip(const RasterVertex* v, int triangleCount);
     void PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t diffuse) const;
-    // The pipeline for the current states, made anew only when a state or the diffuse key changed.
+    // The pipeline for the current states and diffuse key: the current one
+    // while no state changed, else the other kept one where it fits, else a new one.
     const Pipeline& GetPipeline(bool constantDiffuse, uint32_t diffuse);
     // An axis-aligned quad of one diffuse colour.
     void DrawRect(const RasterVertex* v, uint32_t color);
@@ -380,10 +381,11 @@ private:
     std::array<uint32_t, static_cast<int>(StageState::Count)> stageStates_{};
     std::shared_ptr<SoftTexture> texture_;
     uint64_t stateVersion_ = 1; // changes with every state that changes
-    std::unique_ptr<Pipeline> pipeline_;
-    uint64_t pipelineVersion_ = 0;
-    bool pipelineConstDiffuse_ = false;
-    uint32_t pipelineDiffuse_ = 0;
+    // The pipelines of the last two sets of states (draws often alternate
+    // between two, as faded and plain pictures do), the current one first.
+    struct PipelineSlot;
+    std::array<std::unique_ptr<PipelineSlot>, 2> pipelines_;
+    uint64_t pipelineVersion_ = 0; // the state version the current one was found for
 
     // Screen position = (sx[0] x + sx[1] y + sx[2] z + sx[3]) / w and likewise
     // for y, w = (sw[0] x + sw[1] y + sw[2] z + sw[3]); affine_ when w is 1.

@@ -292,12 +292,11 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
         src = srcSpan_.data();
     }
     const SoftTexture* tex = p.needTex ? p.tex : nullptr;
-    TexelRun run = TexelRun::Any;
+    TexelRun run = TexelRun::Any, runY = TexelRun::Any;
     int firstX = 0, firstY = 0;
-    if (tex) {
-        // The texel columns; the texel row of every pixel row, ahead of the rows.
+    if (tex) { // the texel columns, and the texel row of every pixel row
         run = TexelIndices(px0, n, u0, u1, ux0, ux1, tex->Width(), p.tex16, lutX_.data(), firstX);
-        TexelIndices(py0, py1 - py0, v0, v1, vy0, vy1, tex->Height(), true, lutY_.data(), firstY);
+        runY = TexelIndices(py0, py1 - py0, v0, v1, vy0, vy1, tex->Height(), false, lutY_.data(), firstY);
     }
     // A constant diffuse colour that scales the texel, blended by alpha: both in one pass.
     const bool blendCombined = p.constCombine && !p.identity && !p.constSource && !p.generic &&
@@ -306,7 +305,9 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
         uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0;
         const uint32_t* texRow = nullptr;
         if (tex) {
-            int ty = lutY_[static_cast<size_t>(py - py0)];
+            int ty = runY == TexelRun::Up     ? firstY + (py - py0)
+                     : runY == TexelRun::Down ? firstY - (py - py0)
+                                              : lutY_[static_cast<size_t>(py - py0)];
             const uint8_t* row = tex->Bits() + static_cast<size_t>(ty) * tex->Pitch();
             if (!p.tex16) {
                 const auto* row32 = reinterpret_cast<const uint32_t*>(row);

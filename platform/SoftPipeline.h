@@ -40,3 +40,21 @@ struct SoftDevice::Pipeline {
     TextureOp colorOp{}, alphaOp{};
     TextureArg colorArg1{}, colorArg2{}, alphaArg1{}, alphaArg2{};
 };
+
+// What a pipeline is made from: the states, the texture (its format too: a
+// texture may come again at the address of a freed one) and the diffuse key.
+struct PipelineKey {
+    std::array<uint32_t, static_cast<int>(RenderState::Count)> renderStates{};
+    std::array<uint32_t, static_cast<int>(StageState::Count)> stageStates{};
+    const SoftTexture* texture = nullptr;
+    PixelFormat format = PixelFormat::Unknown;
+    uint32_t diffuse = 0; // when constant
+    bool constantDiffuse = false;
+    bool operator==(const PipelineKey&) const = default;
+};
+
+struct SoftDevice::PipelineSlot {
+    Pipeline pipeline;
+    PipelineKey key;
+    bool used = false;
+};

@@ -15,6 +15,7 @@
 
 #include "platform/Types.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -360,7 +361,12 @@ private:
     double InverseArea(int64_t area);
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       uint32_t flatColor);
-    void ClipRect(int& x0, int& y0, int& x1, int& y1) const;
+    void ClipRect(int& x0, int& y0, int& x1, int& y1) const { // to the viewport and the back buffer
+        x0 = std::max(std::max(x0, viewport_.X), 0);
+        y0 = std::max(std::max(y0, viewport_.Y), 0);
+        x1 = std::min(std::min(x1, viewport_.X + viewport_.Width), bbWidth_);
+        y1 = std::min(std::min(y1, viewport_.Y + viewport_.Height), bbHeight_);
+    }
 
     WindowHandle focusWindow_;
     PresentParams params_;

@@ -133,13 +133,6 @@ TexelRun TexelIndices(int p0, int n, double t0, double t1, int64_t e0, int64_t e
 
 } // namespace
 
-void SoftDevice::ClipRect(int& x0, int& y0, int& x1, int& y1) const {
-    x0 = std::max(std::max(x0, viewport_.X), 0);
-    y0 = std::max(std::max(y0, viewport_.Y), 0);
-    x1 = std::min(std::min(x1, viewport_.X + viewport_.Width), bbWidth_);
-    y1 = std::min(std::min(y1, viewport_.Y + viewport_.Height), bbHeight_);
-}
-
 inline __attribute__((always_inline)) SoftDevice::RasterVertex
 SoftDevice::ToRaster(float x, float y, float z, uint32_t color, float u, float v) const {
     double X = x, Y = y, Z = z;

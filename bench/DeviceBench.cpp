@@ -9,7 +9,8 @@
 // can: pixman with premultiplied a8r8g8b8 pictures (SRC for the background,
 // OVER with a solid mask for the faded ones, ADD for the glows, a nearest
 // transform for the mirroring, per iris cell a solid fill or a bilinear 2 x 2
-// picture); SDL with its nearest blend modes. Before timing, the closing
+// picture, and for comparison the whole iris as one bilinear stretch); SDL
+// with its nearest blend modes. Before timing, the closing
 // lines say how far the pixels of each part lie from the device's; after it,
 // a table gives the median times and the ratios device / pixman and
 // device / SDL per part.
@@ -136,18 +137,32 @@ const Scene& TheScene() {
     return scene;
 }
 
-// The parts of the frame; Whole draws them all in this order.
-enum Part : int { Background, Board, Marbles, Figures, Glows, Iris, Points, Whole, PartCount };
-const char* const PartKeys[PartCount] = {"background", "board", "marbles", "figures",
-                                         "glows",      "iris",  "points",  "frame"};
-const char* const PartTitles[PartCount] = {"opaque 800 x 600 background",
-                                           "500 x 500 board with alpha",
-                                           "100 marbles, half faded",
-                                           "20 mirrored figures",
-                                           "30 additive glows",
-                                           "iris grid, 81 x 61 cells",
-                                           "300 points",
-                                           "whole frame"};
+// The parts of the frame; Whole draws them all in this order. IrisStretch,
+// pixman's only, is the iris not cell by cell but as one bilinear stretch of
+// the 82 x 62 grid of corner values (the cells share their corners).
+enum Part : int {
+    Background,
+    Board,
+    Marbles,
+    Figures,
+    Glows,
+    Iris,
+    Points,
+    Whole,
+    PartCount,
+    IrisStretch = PartCount
+};
+const char* const PartKeys[PartCount + 1] = {"background", "board",  "marbles", "figures",     "glows",
+                                             "iris",       "points", "frame",   "iris-stretch"};
+const char* const PartTitles[PartCount + 1] = {"opaque 800 x 600 background",
+                                               "500 x 500 board with alpha",
+                                               "100 marbles, half faded",
+                                               "20 mirrored figures",
+                                               "30 additive glows",
+                                               "iris grid, 81 x 61 cells",
+                                               "300 points",
+                                               "whole frame",
+                                               "iris, pixman: one stretch"};
 
 // The pixel square a point of size 2 covers, as the device places it: the
 // position snapped to 1/256 pixel, the pixels whose centres lie in [p - 1, p + 1).
@@ -393,6 +408,16 @@ public:
         pixman_image_set_transform(cell, &stretch);
         pixman_image_set_filter(cell, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         pixman_image_set_repeat(cell, PIXMAN_REPEAT_PAD);
+        gridBits.resize(82 * 62);
+        for (int j = 0; j <= 61; ++j)
+            for (int i = 0; i <= 81; ++i) {
+                const auto& a = s.iris[static_cast<size_t>(std::min(j, 60) * 81 + std::min(i, 80))];
+                uint32_t corner = i <= 80 ? (j <= 60 ? a[0] : a[3]) : (j <= 60 ? a[1] : a[2]);
+                gridBits[static_cast<size_t>(j * 82 + i)] = corner << 24;
+            }
+        grid.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, 82, 62, gridBits.data(), 82 * 4);
+        pixman_image_set_transform(grid, &stretch);
+        pixman_image_set_filter(grid, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         for (const auto& p : s.points)
             points.push_back(pixman_rectangle16_t{static_cast<int16_t>(PointLeft(p.x)),
                                                   static_cast<int16_t>(PointLeft(p.y)), 2, 2});
@@ -452,6 +477,9 @@ protected:
             pixman_image_fill_rectangles(PIXMAN_OP_OVER, dst, &pointColor, static_cast<int>(points.size()),
                                          points.data());
             break;
+        case IrisStretch:
+            pixman_image_composite32(PIXMAN_OP_OVER, grid, nullptr, dst, 0, 0, 0, 0, 0, 0, 800, 600);
+            break;
         }
     }
 
@@ -465,9 +493,9 @@ private:
     }
 
     const Scene& s;
-    std::vector<uint32_t> target, bgBits, boardBits, marbleBits, figureBits, glowBits;
+    std::vector<uint32_t> target, bgBits, boardBits, marbleBits, figureBits, glowBits, gridBits;
     std::array<uint32_t, 4> cellBits{};
-    PixmanImage dst, background, board, marble, figure, mirroredFigure, glow, fadeMask, glowMask, cell;
+    PixmanImage dst, background, board, marble, figure, mirroredFigure, glow, fadeMask, glowMask, cell, grid;
     std::vector<pixman_rectangle16_t> points;
     pixman_color_t pointColor{};
 };
@@ -611,19 +639,21 @@ void ComparePixels() {
     std::printf("pixels: mean (largest) difference per channel from the device's, of 255\n");
     std::printf("%-30s %16s %16s\n", "part", "pixman", "sdl");
     std::vector<uint32_t> pictures[3];
-    for (int part = 0; part < PartCount; ++part) {
+    for (int part = 0; part <= IrisStretch; ++part) {
         for (int k = 0; k < 3; ++k) {
-            if (!Renderers[k])
+            pictures[k].clear();
+            if (!Renderers[k] || (part == IrisStretch && k == 2))
                 continue;
+            int own = part == IrisStretch && k == 0 ? Iris : part; // the device's iris is cell by cell
             Renderers[k]->Clear();
-            if (part != Background && part != Whole)
+            if (own != Background && own != Whole)
                 Renderers[k]->Frame(Background);
-            Renderers[k]->Frame(part);
+            Renderers[k]->Frame(own);
             pictures[k].assign(Renderers[k]->Pixels(), Renderers[k]->Pixels() + 800 * 600);
         }
         std::printf("%-30s", PartTitles[part]);
         for (int k = 1; k < 3; ++k) {
-            if (!Renderers[k]) {
+            if (pictures[k].empty()) {
                 std::printf(" %16s", "-");
                 continue;
             }
@@ -672,9 +702,9 @@ int main(int argc, char** argv) {
     Renderers[1] = pixman.get();
     Renderers[2] = sdl->Ok() ? sdl.get() : nullptr;
     ComparePixels();
-    for (int part = 0; part < PartCount; ++part)
+    for (int part = 0; part <= IrisStretch; ++part)
         for (int k = 0; k < 3; ++k)
-            if (Renderers[k])
+            if (Renderers[k] && (part != IrisStretch || k == 1))
                 benchmark::RegisterBenchmark(Name(k, part).c_str(), BM_Part, k, part)
                     ->Unit(benchmark::kMillisecond);
 
@@ -684,14 +714,24 @@ int main(int argc, char** argv) {
         auto it = reporter.Medians.find(Name(k, part));
         return it == reporter.Medians.end() ? 0.0 : it->second; // ms
     };
-    std::printf("\n%-30s %10s %10s %10s %15s %12s\n", "part of the frame", "device ms", "pixman ms", "sdl ms",
+    auto cell = [](double v, const char* format) {
+        static char text[8][32];
+        static int next = 0;
+        char* t = text[next++ % 8];
+        if (v > 0)
+            std::snprintf(t, 32, format, v);
+        else
+            std::snprintf(t, 32, "-");
+        return t;
+    };
+    std::printf("\n%-30s %10s %10s %10s %14s %11s\n", "part of the frame", "device ms", "pixman ms", "sdl ms",
                 "device/pixman", "device/sdl");
-    for (int part = 0; part < PartCount; ++part) {
-        double d = time(0, part), p = time(1, part), q = time(2, part);
-        if (d == 0)
+    for (int part = 0; part <= IrisStretch; ++part) {
+        double d = time(0, part == IrisStretch ? Iris : part), p = time(1, part), q = time(2, part);
+        if (d == 0 || (part == IrisStretch && p == 0))
             continue;
-        std::printf("%-30s %10.3f %10.3f %10.3f %15.2f %12.2f\n", PartTitles[part], d, p, q,
-                    p > 0 ? d / p : 0.0, q > 0 ? d / q : 0.0);
+        std::printf("%-30s %10s %10s %10s %14s %11s\n", PartTitles[part], cell(d, "%.3f"), cell(p, "%.3f"),
+                    cell(q, "%.3f"), cell(p > 0 ? d / p : 0, "%.2f"), cell(q > 0 ? d / q : 0, "%.2f"));
     }
     Renderers[0] = Renderers[1] = Renderers[2] = nullptr;
     benchmark::Shutdown();

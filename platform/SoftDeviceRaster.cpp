@@ -294,6 +294,24 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
     // A constant diffuse colour that scales the texel, blended by alpha: both in one pass.
     const bool blendCombined = p.constCombine && !p.identity && !p.constSource && !p.generic &&
                                p.blendKind == BAlpha && !p.alphaTest && tex;
+    // Texels one by one in rows one by one, as the picture is: all rows in one call.
+    if (tex && !p.tex16 && run == TexelRun::Up && runY != TexelRun::Any && !p.alphaTest &&
+        ((p.identity && (p.blendKind == BOff || p.blendKind == BAlpha)) || blendCombined)) {
+        const ptrdiff_t pitch = tex->Pitch() / 4;
+        SpanRows rows{backBuffer_.data() + static_cast<size_t>(py0) * bbWidth_ + px0,
+                      bbWidth_,
+                      reinterpret_cast<const uint32_t*>(tex->Bits()) + firstY * pitch + firstX,
+                      runY == TexelRun::Up ? pitch : -pitch,
+                      n,
+                      py1 - py0};
+        if (blendCombined)
+            BlendAlphaCombinedRows(rows, p.factors);
+        else if (p.blendKind == BOff)
+            MaskCopyRows(rows);
+        else
+            BlendAlphaRows(rows);
+        return;
+    }
     for (int py = py0; py < py1; ++py) {
         uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0;
         const uint32_t* texRow = nullptr;

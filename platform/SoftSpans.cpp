@@ -379,6 +379,40 @@ void BlendAlphaCombined(uint32_t* dst, const uint32_t* tex, const CombineFactors
     }
 }
 
+void MaskCopyRows(const SpanRows& g) {
+#if defined(TOLVANE_AVX2_DISPATCH)
+    if (Wide::On && g.n >= 8) {
+        Wide::MaskCopyRowsAvx2(g);
+        return;
+    }
+#endif
+    for (int row = 0; row < g.rows; ++row)
+        BlendSpan<BOff, false>(g.dst + row * g.dstPitch, g.src + row * g.srcPitch, g.n, BlendInfo{});
+}
+
+void BlendAlphaRows(const SpanRows& g) {
+#if defined(TOLVANE_AVX2_DISPATCH)
+    if (Wide::On && g.n >= 8) {
+        Wide::BlendAlphaRowsAvx2(g);
+        return;
+    }
+#endif
+    for (int row = 0; row < g.rows; ++row)
+        BlendSpan<BAlpha, false>(g.dst + row * g.dstPitch, g.src + row * g.srcPitch, g.n, BlendInfo{});
+}
+
+void BlendAlphaCombinedRows(const SpanRows& g, const CombineFactors& f) {
+#if defined(TOLVANE_AVX2_DISPATCH)
+    if (Wide::On && g.n >= 8) {
+        Wide::BlendAlphaCombinedRowsAvx2(g, _mm_load_si128(reinterpret_cast<const __m128i*>(f.m.data())),
+                                         _mm_load_si128(reinterpret_cast<const __m128i*>(f.k.data())));
+        return;
+    }
+#endif
+    for (int row = 0; row < g.rows; ++row)
+        BlendAlphaCombined(g.dst + row * g.dstPitch, g.src + row * g.srcPitch, f, g.n);
+}
+
 bool BlendAlphaRampRowsWide(const AlphaRampRows& g) {
 #if defined(TOLVANE_AVX2_DISPATCH)
     if (Wide::On && g.n >= 8) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -176,6 +177,20 @@ struct AlphaRampRows {
 // off or the rows are narrower than eight pixels.
 bool BlendAlphaRampRowsWide(const AlphaRampRows& g);
 
+// The rows of a quad whose texels run one by one: row r of n pixels at dst
+// + r dstPitch, its texels at src + r srcPitch (pitches in pixels).
+struct SpanRows {
+    uint32_t* dst;
+    ptrdiff_t dstPitch;
+    const uint32_t* src;
+    ptrdiff_t srcPitch;
+    int n, rows;
+};
+// The BOff loop, the BAlpha loop and BlendAlphaCombined over all rows of g.
+void MaskCopyRows(const SpanRows& g);
+void BlendAlphaRows(const SpanRows& g);
+void BlendAlphaCombinedRows(const SpanRows& g, const CombineFactors& f);
+
 // Test hook behind SoftDevice::UseWideLoops.
 void UseWideLoops(bool on);
 
@@ -193,6 +208,9 @@ TOLVANE_AVX2 int BlendAlphaCombinedAvx2(uint32_t* dst, const uint32_t* tex, __m1
 TOLVANE_AVX2 int BlendAlphaRampAvx2(uint32_t* dst, int n, int split, double b0, double s0, double b1,
                                     double s1, uint32_t rgb);
 TOLVANE_AVX2 void BlendAlphaRampRowsAvx2(const AlphaRampRows& g);
+TOLVANE_AVX2 void MaskCopyRowsAvx2(const SpanRows& g);
+TOLVANE_AVX2 void BlendAlphaRowsAvx2(const SpanRows& g);
+TOLVANE_AVX2 void BlendAlphaCombinedRowsAvx2(const SpanRows& g, __m128i mv, __m128i kv);
 #undef TOLVANE_AVX2
 } // namespace Wide
 #endif

@@ -30,7 +30,8 @@ __attribute__((target("avx2"))) inline __m256i BlendAlpha8(__m256i s, __m256i d)
 }
 
 // Rows of eight pixels or more, the last eight as in BlendAlphaRampAvx2.
-__attribute__((target("avx2"))) int BlendAlphaAvx2(uint32_t* dst, const uint32_t* src, int n) {
+__attribute__((target("avx2"), always_inline)) inline int BlendAlphaRow(uint32_t* dst, const uint32_t* src,
+                                                                        int n) {
     if (n < 8)
         return 0;
     const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
@@ -220,7 +221,8 @@ __attribute__((target("avx2"))) void BlendAlphaRampRowsAvx2(const AlphaRampRows&
     }
 }
 
-__attribute__((target("avx2"))) int MaskCopyAvx2(uint32_t* dst, const uint32_t* src, int n) {
+__attribute__((target("avx2"), always_inline)) inline int MaskCopyRow(uint32_t* dst, const uint32_t* src,
+                                                                      int n) {
     const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
     auto copy =
         [](uint32_t * d, const uint32_t* s, __m256i mask) __attribute__((always_inline, target("avx2"))) {
@@ -275,8 +277,8 @@ __attribute__((target("avx2"))) inline void CombineConst8(__m256i t, __m256i m, 
 // Rows of eight pixels or more: CombineConst8, then as BlendAlphaAvx2 (eights
 // whose alphas are all 0 are left alone; the last eight are the eight that
 // end the row, from values read before any store).
-__attribute__((target("avx2"))) int BlendAlphaCombinedAvx2(uint32_t* dst, const uint32_t* tex, __m128i mv,
-                                                           __m128i kv, int n) {
+__attribute__((target("avx2"), always_inline)) inline int
+BlendAlphaCombinedRow(uint32_t* dst, const uint32_t* tex, __m128i mv, __m128i kv, int n) {
     if (n < 8)
         return 0;
     const __m256i m = _mm256_broadcastsi128_si256(mv), k = _mm256_broadcastsi128_si256(kv);
@@ -314,6 +316,50 @@ __attribute__((target("avx2"))) int CombineConstAvx2(const uint32_t* tex, __m128
                             _mm256_packus_epi16(Div255x16(lo), Div255x16(hi)));
     }
     return n;
+}
+
+// The entry points of one row, and of all rows of a quad (no call a row).
+
+__attribute__((target("avx2"))) int BlendAlphaAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    return BlendAlphaRow(dst, src, n);
+}
+
+__attribute__((target("avx2"))) int MaskCopyAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    return MaskCopyRow(dst, src, n);
+}
+
+__attribute__((target("avx2"))) int BlendAlphaCombinedAvx2(uint32_t* dst, const uint32_t* tex, __m128i mv,
+                                                           __m128i kv, int n) {
+    return BlendAlphaCombinedRow(dst, tex, mv, kv, n);
+}
+
+// The rows of eight pixels or more; a copy's last few pixels are the eight
+// that end the row, copied again (a copy reads only the source).
+__attribute__((target("avx2"))) void MaskCopyRowsAvx2(const SpanRows& g) {
+    const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
+    uint32_t* dst = g.dst;
+    const uint32_t* src = g.src;
+    for (int row = 0; row < g.rows; ++row, dst += g.dstPitch, src += g.srcPitch) {
+        if (MaskCopyRow(dst, src, g.n) < g.n)
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(dst + g.n - 8),
+                _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + g.n - 8)),
+                                 rgbMask));
+    }
+}
+
+__attribute__((target("avx2"))) void BlendAlphaRowsAvx2(const SpanRows& g) {
+    uint32_t* dst = g.dst;
+    const uint32_t* src = g.src;
+    for (int row = 0; row < g.rows; ++row, dst += g.dstPitch, src += g.srcPitch)
+        BlendAlphaRow(dst, src, g.n);
+}
+
+__attribute__((target("avx2"))) void BlendAlphaCombinedRowsAvx2(const SpanRows& g, __m128i mv, __m128i kv) {
+    uint32_t* dst = g.dst;
+    const uint32_t* src = g.src;
+    for (int row = 0; row < g.rows; ++row, dst += g.dstPitch, src += g.srcPitch)
+        BlendAlphaCombinedRow(dst, src, mv, kv, g.n);
 }
 
 } // namespace SoftSpans::Wide

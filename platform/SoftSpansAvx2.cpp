@@ -340,6 +340,11 @@ __attribute__((target("avx2"))) void MaskCopyRowsAvx2(const SpanRows& g) {
     uint32_t* dst = g.dst;
     const uint32_t* src = g.src;
     for (int row = 0; row < g.rows; ++row, dst += g.dstPitch, src += g.srcPitch) {
+        // The next row's first lines, asked for now: each row starts a stream anew.
+        for (int k = 0; k < 4; ++k) {
+            _mm_prefetch(reinterpret_cast<const char*>(src + g.srcPitch + 16 * k), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(dst + g.dstPitch + 16 * k), _MM_HINT_T0);
+        }
         if (MaskCopyRow(dst, src, g.n) < g.n)
             _mm256_storeu_si256(
                 reinterpret_cast<__m256i*>(dst + g.n - 8),

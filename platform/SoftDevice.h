@@ -348,6 +348,7 @@ private:
     void ResetStates();
     void UpdateScreenMapping();
     RasterVertex ToRaster(float x, float y, float z, uint32_t color, float u, float v) const;
+    template <class Vertex> int32_t DrawVertices(const Vertex* vertices, int triangleCount);
     int32_t DrawStrip(const RasterVertex* v, int triangleCount);
     void PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t diffuse) const;
     // The pipeline for the current states and diffuse key: the current one

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -66,6 +67,28 @@ inline int WrapIndex(int64_t i, int size) {
         return static_cast<int>(i);
     int64_t m = i % size;
     return static_cast<int>(m < 0 ? m + size : m);
+}
+
+// The stage result of a row of n pixels: the texels themselves where the
+// stage passes them on, else made into out. texRow: the texels (null: no
+// texture); difRow: the diffuse colours (null: difConst for every pixel).
+const uint32_t* StageRow(const SoftDevice::Pipeline& p, const uint32_t* texRow, const uint32_t* difRow,
+                         uint32_t difConst, uint32_t* out, int n) {
+    if (p.identity)
+        return texRow;
+    if (p.generic) {
+        for (int i = 0; i < n; ++i) {
+            uint32_t t = texRow ? texRow[i] : 0xFFFFFFFFu;
+            uint32_t d = difRow ? difRow[i] : difConst;
+            out[i] = StagePart(p.colorOp, p.colorArg1, p.colorArg2, t, d, 0x00FFFFFFu) |
+                     StagePart(p.alphaOp, p.alphaArg1, p.alphaArg2, t, d, 0xFF000000u);
+        }
+    } else if (p.constCombine) {
+        CombineConst(texRow, p.factors, out, n);
+    } else {
+        p.combine(texRow, difRow, difConst, p.constRgb, p.constA, out, n);
+    }
+    return out;
 }
 
 // How the texel indices of a run of pixels go: one by one upwards or
@@ -168,44 +191,34 @@ SoftDevice::ToRaster(float x, float y, float z, uint32_t color, float u, float v
     return RasterVertex{Snap(sx), Snap(sy), color, static_cast<double>(u) * tw, static_cast<double>(v) * th};
 }
 
-int32_t SoftDevice::DrawTriangleStrip(const ColorVertex* vertices, int triangleCount) {
+template <class Vertex> int32_t SoftDevice::DrawVertices(const Vertex* vertices, int triangleCount) {
     if (!inScene_ || !vertices || triangleCount < 0)
         return SoftResult::InvalidCall;
+    auto toRaster = [this](const Vertex& s) __attribute__((always_inline)) {
+        if constexpr (std::is_same_v<Vertex, TexturedVertex>)
+            return ToRaster(s.X, s.Y, s.Z, s.Color, s.U, s.V);
+        else
+            return ToRaster(s.X, s.Y, s.Z, s.Color, 0, 0);
+    };
     if (triangleCount == 2) { // the common quad, without a heap allocation
         RasterVertex rv[4];
-        for (int i = 0; i < 4; ++i) {
-            const auto& s = vertices[i];
-            rv[i] = ToRaster(s.X, s.Y, s.Z, s.Color, 0, 0);
-        }
+        for (int i = 0; i < 4; ++i)
+            rv[i] = toRaster(vertices[i]);
         return DrawStrip(rv, 2);
     }
     std::vector<RasterVertex> rv;
     rv.reserve(static_cast<size_t>(triangleCount) + 2);
-    for (int i = 0; i < triangleCount + 2; ++i) {
-        const auto& s = vertices[i];
-        rv.push_back(ToRaster(s.X, s.Y, s.Z, s.Color, 0, 0));
-    }
+    for (int i = 0; i < triangleCount + 2; ++i)
+        rv.push_back(toRaster(vertices[i]));
     return DrawStrip(rv.data(), triangleCount);
 }
 
+int32_t SoftDevice::DrawTriangleStrip(const ColorVertex* vertices, int triangleCount) {
+    return DrawVertices(vertices, triangleCount);
+}
+
 int32_t SoftDevice::DrawTriangleStrip(const TexturedVertex* vertices, int triangleCount) {
-    if (!inScene_ || !vertices || triangleCount < 0)
-        return SoftResult::InvalidCall;
-    if (triangleCount == 2) { // the common quad, without a heap allocation
-        RasterVertex rv[4];
-        for (int i = 0; i < 4; ++i) {
-            const auto& s = vertices[i];
-            rv[i] = ToRaster(s.X, s.Y, s.Z, s.Color, s.U, s.V);
-        }
-        return DrawStrip(rv, 2);
-    }
-    std::vector<RasterVertex> rv;
-    rv.reserve(static_cast<size_t>(triangleCount) + 2);
-    for (int i = 0; i < triangleCount + 2; ++i) {
-        const auto& s = vertices[i];
-        rv.push_back(ToRaster(s.X, s.Y, s.Z, s.Color, s.U, s.V));
-    }
-    return DrawStrip(rv.data(), triangleCount);
+    return DrawVertices(vertices, triangleCount);
 }
 
 namespace {
@@ -343,24 +356,8 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
             BlendAlphaCombined(dst, texRow, p.factors, n);
             continue;
         }
-        if (!p.constSource) {
-            if (p.identity) {
-                src = texRow;
-            } else if (p.generic) {
-                for (int i = 0; i < n; ++i) {
-                    uint32_t t = texRow ? texRow[i] : 0xFFFFFFFFu;
-                    srcSpan_[i] = StagePart(p.colorOp, p.colorArg1, p.colorArg2, t, color, 0x00FFFFFFu) |
-                                  StagePart(p.alphaOp, p.alphaArg1, p.alphaArg2, t, color, 0xFF000000u);
-                }
-                src = srcSpan_.data();
-            } else {
-                if (p.constCombine)
-                    CombineConst(texRow, p.factors, srcSpan_.data(), n);
-                else
-                    p.combine(texRow, nullptr, color, p.constRgb, p.constA, srcSpan_.data(), n);
-                src = srcSpan_.data();
-            }
-        }
+        if (!p.constSource)
+            src = StageRow(p, texRow, nullptr, color, srcSpan_.data(), n);
         p.blend(dst, src, n, p.info);
     }
 }
@@ -651,25 +648,8 @@ void SoftDevice::DrawTriangle(const RasterVertex& a0, const RasterVertex& b0, co
         }
         const uint32_t* texRow = tex ? texSpan_.data() : nullptr;
         const uint32_t* difRow = p.needDif ? difSpan_.data() : nullptr;
-        if (!p.constSource) {
-            if (p.identity) {
-                src = texRow;
-            } else if (p.generic) {
-                for (int i = 0; i < n; ++i) {
-                    uint32_t t = texRow ? texRow[i] : 0xFFFFFFFFu;
-                    uint32_t d = difRow ? difRow[i] : difConst;
-                    srcSpan_[i] = StagePart(p.colorOp, p.colorArg1, p.colorArg2, t, d, 0x00FFFFFFu) |
-                                  StagePart(p.alphaOp, p.alphaArg1, p.alphaArg2, t, d, 0xFF000000u);
-                }
-                src = srcSpan_.data();
-            } else {
-                if (p.constCombine)
-                    CombineConst(texRow, p.factors, srcSpan_.data(), n);
-                else
-                    p.combine(texRow, difRow, difConst, p.constRgb, p.constA, srcSpan_.data(), n);
-                src = srcSpan_.data();
-            }
-        }
+        if (!p.constSource)
+            src = StageRow(p, texRow, difRow, difConst, srcSpan_.data(), n);
         uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + lo;
         p.blend(dst, src, n, p.info);
     }

@@ -379,38 +379,38 @@ void BlendAlphaCombined(uint32_t* dst, const uint32_t* tex, const CombineFactors
     }
 }
 
+namespace {
+// Each row of g through row(dst, src).
+template <class Row> void EachRow(const SpanRows& g, Row row) {
+    for (int r = 0; r < g.rows; ++r)
+        row(g.dst + r * g.dstPitch, g.src + r * g.srcPitch);
+}
+} // namespace
+
 void MaskCopyRows(const SpanRows& g) {
 #if defined(TOLVANE_AVX2_DISPATCH)
-    if (Wide::On && g.n >= 8) {
-        Wide::MaskCopyRowsAvx2(g);
-        return;
-    }
+    if (Wide::On && g.n >= 8)
+        return Wide::MaskCopyRowsAvx2(g);
 #endif
-    for (int row = 0; row < g.rows; ++row)
-        BlendSpan<BOff, false>(g.dst + row * g.dstPitch, g.src + row * g.srcPitch, g.n, BlendInfo{});
+    EachRow(g, [&](uint32_t* d, const uint32_t* s) { BlendSpan<BOff, false>(d, s, g.n, BlendInfo{}); });
 }
 
 void BlendAlphaRows(const SpanRows& g) {
 #if defined(TOLVANE_AVX2_DISPATCH)
-    if (Wide::On && g.n >= 8) {
-        Wide::BlendAlphaRowsAvx2(g);
-        return;
-    }
+    if (Wide::On && g.n >= 8)
+        return Wide::BlendAlphaRowsAvx2(g);
 #endif
-    for (int row = 0; row < g.rows; ++row)
-        BlendSpan<BAlpha, false>(g.dst + row * g.dstPitch, g.src + row * g.srcPitch, g.n, BlendInfo{});
+    EachRow(g, [&](uint32_t* d, const uint32_t* s) { BlendSpan<BAlpha, false>(d, s, g.n, BlendInfo{}); });
 }
 
 void BlendAlphaCombinedRows(const SpanRows& g, const CombineFactors& f) {
 #if defined(TOLVANE_AVX2_DISPATCH)
-    if (Wide::On && g.n >= 8) {
-        Wide::BlendAlphaCombinedRowsAvx2(g, _mm_load_si128(reinterpret_cast<const __m128i*>(f.m.data())),
-                                         _mm_load_si128(reinterpret_cast<const __m128i*>(f.k.data())));
-        return;
-    }
+    if (Wide::On && g.n >= 8)
+        return Wide::BlendAlphaCombinedRowsAvx2(g,
+                                                _mm_load_si128(reinterpret_cast<const __m128i*>(f.m.data())),
+                                                _mm_load_si128(reinterpret_cast<const __m128i*>(f.k.data())));
 #endif
-    for (int row = 0; row < g.rows; ++row)
-        BlendAlphaCombined(g.dst + row * g.dstPitch, g.src + row * g.srcPitch, f, g.n);
+    EachRow(g, [&](uint32_t* d, const uint32_t* s) { BlendAlphaCombined(d, s, f, g.n); });
 }
 
 bool BlendAlphaRampRowsWide(const AlphaRampRows& g) {

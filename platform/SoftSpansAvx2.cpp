@@ -15,10 +15,10 @@ __attribute__((target("avx2"))) inline __m256i Div255x16(__m256i x) {
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
-// Alpha blends of the eight pixels s over the eight pixels d.
-__attribute__((target("avx2"))) inline __m256i BlendAlpha8(__m256i s, __m256i d) {
+// Alpha blends of eight source pixels in 16-bit lanes (sl, sh: the low and
+// high two of each 128-bit half) over the eight pixels d.
+__attribute__((target("avx2"))) inline __m256i BlendAlpha8Wide(__m256i sl, __m256i sh, __m256i d) {
     const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
-    __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
     __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
     __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
     __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
@@ -27,6 +27,12 @@ __attribute__((target("avx2"))) inline __m256i BlendAlpha8(__m256i s, __m256i d)
     __m256i xh =
         _mm256_add_epi16(_mm256_mullo_epi16(sh, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(full, ah)));
     return _mm256_and_si256(_mm256_packus_epi16(Div255x16(xl), Div255x16(xh)), _mm256_set1_epi32(0x00FFFFFF));
+}
+
+// Alpha blends of the eight pixels s over the eight pixels d.
+__attribute__((target("avx2"))) inline __m256i BlendAlpha8(__m256i s, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    return BlendAlpha8Wide(_mm256_unpacklo_epi8(s, zero), _mm256_unpackhi_epi8(s, zero), d);
 }
 
 // Rows of eight pixels or more, the last eight as in BlendAlphaRampAvx2.
@@ -250,20 +256,6 @@ __attribute__((target("avx2"))) int AddAvx2(uint32_t* dst, const uint32_t* src, 
         _mm256_storeu_si256(dp, _mm256_and_si256(_mm256_adds_epu8(s, _mm256_loadu_si256(dp)), rgbMask));
     }
     return i;
-}
-
-// BlendAlpha8 of eight source pixels already in 16-bit lanes (sl, sh: the
-// low and high four of each 128-bit half) over the eight pixels d.
-__attribute__((target("avx2"))) inline __m256i BlendAlpha8Wide(__m256i sl, __m256i sh, __m256i d) {
-    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
-    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
-    __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
-    __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
-    __m256i xl =
-        _mm256_add_epi16(_mm256_mullo_epi16(sl, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(full, al)));
-    __m256i xh =
-        _mm256_add_epi16(_mm256_mullo_epi16(sh, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(full, ah)));
-    return _mm256_and_si256(_mm256_packus_epi16(Div255x16(xl), Div255x16(xh)), _mm256_set1_epi32(0x00FFFFFF));
 }
 
 // The stage result of CombineConstAvx2 for the eight texels t, in 16-bit lanes.

@@ -14,11 +14,11 @@ TAnimation::~TAnimation() {
     *Alive = false;
 }
 
-TKey* TAnimation::AddKey(double Dt) {
+PKey TAnimation::AddKey(double Dt) {
     if (!(Dt >= 0))
         UUtils::RaiseError("AddKey failed");
     TKey* previous = Keys.empty() ? nullptr : Keys.back().get();
-    auto key = std::make_unique<TKey>();
+    auto key = std::make_shared<TKey>();
     // Copied before it joins the list, so a failed copy leaves the list alone.
     if (previous)
         key->Assign(*previous);
@@ -29,56 +29,52 @@ TKey* TAnimation::AddKey(double Dt) {
     }
     key->Frame += Dt * key->FrameSpeed;
     key->Time += Dt;
-    Keys.push_back(std::move(key));
-    return Keys.back().get();
+    Keys.push_back(key);
+    return key;
 }
 
-TKey* TAnimation::AddStill(double Dt) {
+PKey TAnimation::AddStill(double Dt) {
     const double frame = LastKey()->Frame;
-    TKey* key = AddKey(Dt);
+    PKey key = AddKey(Dt);
     key->Frame = frame;
     return key;
 }
 
 void TAnimation::PlayFrames(bool Loop) {
-    TKey* k1 = AddKey(0);
+    const PKey k1 = AddKey(0);
     k1->Frame = 0;
-    TKey* k2 = AddKey(k1->FrameCount * k1->FrameDuration() - 0.00001);
+    const PKey k2 = AddKey(k1->FrameCount * k1->FrameDuration() - 0.00001);
     if (Loop)
-        LoopRange(k1, k2);
+        LoopRange(k1.get(), k2.get());
 }
 
 void TAnimation::LoopRange(TKey* FromKey, TKey* ToKey) {
     if (!FromKey && !ToKey) {
-        LoopStart = nullptr;
-        LoopEnd = nullptr;
+        LoopStart.reset();
+        LoopEnd.reset();
         return;
     }
-    bool ok = FromKey && ToKey && FromKey->Time >= Time && ToKey->Time >= Time;
-    if (ok) {
-        bool fromFound = false;
-        bool toFound = false;
-        for (const auto& k : Keys) {
+    const PKey* from = nullptr;
+    const PKey* to = nullptr;
+    if (FromKey && ToKey && FromKey->Time >= Time && ToKey->Time >= Time)
+        for (const PKey& k : Keys) {
             if (k.get() == FromKey)
-                fromFound = true;
-            if (fromFound && k.get() == ToKey) {
-                toFound = true;
+                from = &k;
+            if (from && k.get() == ToKey) {
+                to = &k;
                 break;
             }
         }
-        ok = toFound;
-    }
-    if (!ok)
+    if (!to)
         UUtils::RaiseError("LoopRange failed");
-    LoopStart = FromKey;
-    LoopEnd = ToKey;
+    LoopStart = *from;
+    LoopEnd = *to;
 }
 
 void TAnimation::ClearKeys() {
-    // The loop range goes first: it must never name a key that left the list.
-    LoopStart = nullptr;
-    LoopEnd = nullptr;
-    RetireKeys(Keys.size());
+    LoopStart.reset();
+    LoopEnd.reset();
+    Keys.clear();
     AddKey(0);
 }
 
@@ -87,13 +83,6 @@ void TAnimation::ResetToCurrent() {
     state.Assign(GetCurrent());
     ClearKeys();
     AddKey(0)->Assign(state);
-}
-
-void TAnimation::RetireKeys(size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        Retired.push_back(std::move(Keys.front()));
-        Keys.pop_front();
-    }
 }
 
 TKey& TAnimation::GetCurrent() {
@@ -197,12 +186,13 @@ void TAnimation::PurgeKeys() {
         ++passed;
     size_t drop = 0;
     while (drop + 1 < passed) {
-        const TKey* k = Keys[drop].get();
+        const PKey& k = Keys[drop];
         if (k == LoopStart || !k->Sound.empty())
             break;
         ++drop;
     }
-    RetireKeys(drop);
+    // Freed here unless someone still holds them.
+    Keys.erase(Keys.begin(), Keys.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
 namespace UAnimation {

@@ -4,21 +4,22 @@
 // plays the sounds of passed keys, interpolates the state at the clock, draws
 // the current frame, advances the clock and drops keys that no longer matter.
 //
-// Keys are owned by the animation. A key pointer handed out by AddKey (and
-// the loop's start and end keys) stays valid as long as the animation lives,
-// also after the key has left the list: keys leaving the list are kept aside
-// until the animation is destroyed.
+// Keys are shared: the list holds each of its keys, and so does the loop range
+// for its start and end. A key that leaves the list (passed by the clock, or
+// replaced by ClearKeys) is freed unless someone still holds its PKey, so an
+// animation that gets a key every frame keeps its memory bounded. Raw key
+// pointers (LastKey, GetLoopStart, GetLoopEnd) are valid while the key is in
+// the list; hold the PKey from AddKey or GetKeys to keep a key longer.
 
 #include "engine/UKey.h"
 
 #include <deque>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class TAnimation {
 public:
-    using TKeyList = std::deque<std::unique_ptr<TKey>>;
+    using TKeyList = std::deque<PKey>;
     using TAnimationEvent = std::function<void(TAnimation*)>;
 
     // The animation's clock, seconds.
@@ -47,16 +48,17 @@ public:
     // previous last key, or after the clock when that key lies in the past
     // (it is then moved to the clock too). It starts as a copy of the previous
     // last key without its sound, its frame advanced by Dt x FrameSpeed.
-    TKey* AddKey(double Dt);
+    PKey AddKey(double Dt);
     // Like AddKey, but the picture holds still: the new key keeps the frame
     // of the previous last key.
-    TKey* AddStill(double Dt);
+    PKey AddStill(double Dt);
     // Plays the frames of the last key's sequence once from frame 0, or
     // endlessly when Loop is true.
     void PlayFrames(bool Loop);
     // Sets the loop range (two keys of the list, the end at or after the
     // start, neither before the clock) or clears it (both null). Anything else
-    // fails with "LoopRange failed".
+    // fails with "LoopRange failed". The animation holds both keys while the
+    // range is set.
     void LoopRange(TKey* FromKey, TKey* ToKey);
     // Replaces all keys by one default key at the clock; no loop range.
     void ClearKeys();
@@ -73,8 +75,8 @@ public:
     void Draw();
 
     const TKeyList& GetKeys() const { return Keys; }
-    TKey* GetLoopStart() const { return LoopStart; }
-    TKey* GetLoopEnd() const { return LoopEnd; }
+    TKey* GetLoopStart() const { return LoopStart.get(); }
+    TKey* GetLoopEnd() const { return LoopEnd.get(); }
 
 protected:
     // Computes Current for the clock. Returns false when OnFinished destroyed
@@ -88,16 +90,12 @@ protected:
     // Never empty.
     TKeyList Keys;
     bool Paused = false;
-    TKey* LoopStart = nullptr;
-    TKey* LoopEnd = nullptr;
+    PKey LoopStart;
+    PKey LoopEnd;
     // The state at the clock.
     TKey Current;
 
 private:
-    void RetireKeys(size_t count);
-
-    // Keys that have left the list; kept so that pointers to them stay valid.
-    std::vector<std::unique_ptr<TKey>> Retired;
     // False once the animation is destroyed; shared with running Draw calls.
     std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 };

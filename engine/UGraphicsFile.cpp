@@ -26,13 +26,6 @@ constexpr std::array<std::array<uint8_t, 4>, 256> MakeDitherTable() {
 
 constexpr auto DitherTable = MakeDitherTable();
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 // --- TGraphicsFile ----------------------------------------------------------------
@@ -96,6 +89,8 @@ TGIFFile::TGIFFile(const std::string& fileName) {
     // An animation: frame i shows images 0 to i drawn over each other on
     // magenta, whatever disposal the file asks for, and the count in the name
     // is ignored. Each frame therefore starts as a copy of the one before.
+    // Many tiny images on a large screen would make as many large frames.
+    ImageCodecs::CheckPictureSize(fileName, w, h, n);
     Frames.resize(static_cast<size_t>(n));
     TBitmap32 canvas(w, h, clMagenta32);
     for (int i = 0; i < n; ++i) {
@@ -127,7 +122,8 @@ TPNGFIle::TPNGFIle(const std::string& fileName) {
 
 namespace UGraphicsFile {
 
-int GetFrameCountFromName(const std::string& path) {
+int GetFrameCountFromName(const std::string& fileName) {
+    const std::string path = UUtils::PathBelowFolder(fileName, "graphics");
     const size_t p1 = path.find('.');
     if (p1 == std::string::npos)
         return 1;
@@ -187,23 +183,18 @@ void DitherBitmap(TBitmap32& bitmap) {
     }
 }
 
-bool DitherWanted(bool use32BitTextures, std::optional<int32_t> dithering) {
-    if (use32BitTextures)
-        return false;
-    return !dithering.has_value() || *dithering != 0;
+bool DitherWanted(bool use32BitTextures, bool ditheringOn) {
+    return !use32BitTextures && ditheringOn;
 }
 
-std::optional<int32_t> ConfiguredDithering() {
+bool ConfiguredDithering() {
     TOLVANE_ASSERT_MSG(UUtils::Config != nullptr, "ConfiguredDithering: no configuration loaded");
-    const TXMLVariant value = UUtils::Config->ReadAttribute("Dithering");
-    if (value.IsNull())
-        return std::nullopt;
-    return value.AsInteger();
+    return UConfig::SwitchIsOn(*UUtils::Config, "Dithering");
 }
 
 std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName, bool dither) {
     const std::string ext =
-        LowerAscii(fileName.size() <= 3 ? fileName : fileName.substr(fileName.size() - 3));
+        UUtils::LowerAscii(fileName.size() <= 3 ? fileName : fileName.substr(fileName.size() - 3));
     std::unique_ptr<TGraphicsFile> file;
     if (ext == "jpg")
         file = std::make_unique<TJPGFile>(fileName);

@@ -69,12 +69,13 @@ public:
 
 namespace UGraphicsFile {
 
-// The frame count written between the first and the second dot of path, or 1
-// when there is none (graphics/characters/worker.8.png gives 8, logo.png 1).
-// The count is taken from the first dot of the whole path, so folder names
-// must not contain one. The number is returned as written, 0 and negative
-// values included; loading such a file fails.
-int GetFrameCountFromName(const std::string& path);
+// The frame count written between the first and the second dot of the path
+// below "graphics/" (UUtils::PathBelowFolder), or 1 when there is none
+// (graphics/characters/worker.8.png gives 8, logo.png 1). Dots in the folders
+// above the base folder play no part; a dot in a folder below it does. The
+// number is returned as written, 0 and negative values included; loading
+// such a file fails.
+int GetFrameCountFromName(const std::string& fileName);
 
 // Cuts bitmap into n frames of (width div n) x height, left to right; columns
 // to the right of n x (width div n) are dropped. n must be at least 1.
@@ -87,17 +88,18 @@ uint8_t DitherValue(uint8_t v, int phase);
 void DitherBitmap(TBitmap32& bitmap);
 
 // Whether loaded files are dithered: never with 32-bit texture pages,
-// otherwise unless the configured "Dithering" is 0 (absent counts as not 0).
-bool DitherWanted(bool use32BitTextures, std::optional<int32_t> dithering);
+// otherwise when the configured "Dithering" is on.
+bool DitherWanted(bool use32BitTextures, bool ditheringOn);
 
 // Chooses the loader by the last three characters of the file name (lower
 // case): "jpg", "gif" or "png"; any other raises
 // Unsupported file format: "<ext>". Dithers the new file when dither is set.
 std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName, bool dither);
 
-// The configuration's root attribute "Dithering" read by name, or nullopt when
-// the root has none. The configuration must be loaded.
-std::optional<int32_t> ConfiguredDithering();
+// The configuration's root attribute "Dithering", a switch read by name: off
+// only when it is 0 (absent or no number counts as on, as for "Force16Bit").
+// The configuration must be loaded.
+bool ConfiguredDithering();
 
 // LoadGraphicsFile with the dithering the run asks for: with 16-bit texture
 // pages (the global device's Use32BitTextures false) unless the configured

@@ -5,6 +5,7 @@
 // scale and source rectangle) is interpolated linearly.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TSequence;
@@ -108,3 +109,9 @@ private:
     // The pool generation at which Sequence was last known to be alive.
     mutable uint64_t SequenceGeneration = 0;
 };
+
+// A key of an animation's list. The list holds its keys through these; a
+// caller that keeps a key beyond the statement that got it holds one too, so
+// the key stays valid after it has left the list and is freed once nobody
+// holds it any more.
+using PKey = std::shared_ptr<TKey>;

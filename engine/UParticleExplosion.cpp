@@ -81,10 +81,7 @@ void ReadTile(const TSprite& sprite, int W, int H, std::vector<uint32_t>& pixels
     UUtils::MakeDXRSurface32(pixels.data(), W, H, dst);
     Surface src;
     UUtils::CreateDXRSurface1(*texture, &tile.TexRect, src, 0);
-    struct Unlock {
-        SoftTexture& t;
-        ~Unlock() { t.UnlockRect(0); }
-    } unlock{*texture};
+    UUtils::TextureUnlock unlock(*texture);
     SurfaceOps::CopyKeyed(dst, 0, 0, src, TRect{0, 0, src.Width, src.Height}, std::nullopt);
 }
 

@@ -130,10 +130,9 @@ void TRectAllocator::SaveToWriter(TWriter& Writer) const {
     Writer.WriteFloat(UsedArea);
 }
 
+using UValueStream::InvalidValue;
+
 namespace {
-[[noreturn]] void InvalidValue() {
-    UUtils::RaiseError("Invalid property value");
-}
 
 // A count read from the data: at least lo, at most hi, else the data is bad.
 int ReadCount(TReader& Reader, int64_t lo, int64_t hi) {

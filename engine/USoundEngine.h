@@ -98,7 +98,8 @@ int32_t MusicTimeFromSeconds(double Seconds);
 int64_t FramesFromMilliseconds(int64_t Ms);
 int64_t FramesFromMusicTime(int64_t MusicTime);
 
-// "audio/FX/Gem Fall.ogg" -> "fx/gem fall".
+// The path below "audio/" (UUtils::PathBelowFolder) lower-cased and cut before
+// its first dot: "audio/FX/Gem Fall.ogg" -> "fx/gem fall".
 std::string MakeSoundId(const std::string& Path);
 // The last three characters, lower-cased.
 std::string GetSoundExtension(const std::string& Name);
@@ -107,5 +108,12 @@ void ForceDirectory(const std::string& Path);
 // halves to even and saturating at the 16-bit range.
 void ScaleSamples(unsigned char* Block, size_t Bytes, double Volume);
 void CreateAudioCacheFolders();
+// Whether a relative path has no ".." part, so that it stays below whatever
+// folder it is taken in.
+bool StaysBelow(const std::string& Path);
+// The bytes to set aside for a decoded stream that claims ClaimedFrames frames
+// of BlockAlign bytes: the claim is only a hint (a damaged file may claim
+// anything), so it is bounded in bytes, whatever the channel count.
+size_t CacheReservation(int64_t ClaimedFrames, uint16_t BlockAlign);
 
 } // namespace USoundEngine

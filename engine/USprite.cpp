@@ -4,11 +4,14 @@
 #include "engine/UGraphicsFile.h"
 #include "engine/UUtils.h"
 #include "engine/UValueStream.h"
+#include "platform/ImageCodecs.h"
 #include "platform/Surface.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+using UValueStream::InvalidValue;
 
 namespace {
 
@@ -20,25 +23,6 @@ TD3DDevice& D3D() {
     TOLVANE_ASSERT(UD3DDevice::D3DDevice && UD3DDevice::D3DDevice->Device);
     return *UD3DDevice::D3DDevice;
 }
-
-[[noreturn]] void InvalidValue() {
-    UUtils::RaiseError("Invalid property value");
-}
-
-// Unlocks level 0 of a texture on leaving the scope.
-class Unlock {
-public:
-    explicit Unlock(SoftTexture& texture) : texture_(&texture) {}
-    ~Unlock() {
-        if (texture_)
-            texture_->UnlockRect(0);
-    }
-    Unlock(const Unlock&) = delete;
-    Unlock& operator=(const Unlock&) = delete;
-
-private:
-    SoftTexture* texture_;
-};
 
 bool Overlap(const TRect& a, const TRect& b, TRect& c) {
     c = TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
@@ -129,7 +113,7 @@ void TSprite::Upload32(const TBitmap32& Image, const TBitmap32* MaskBitmap) {
         TOLVANE_ASSERT(UUtils::D3DCheck(tex.GetLevelDesc(0, desc)));
         LockedRect locked;
         TOLVANE_ASSERT(UUtils::D3DCheck(tex.LockRect(0, locked, &t.TexRect, 0)));
-        Unlock unlock(tex);
+        UUtils::TextureUnlock unlock(tex);
         for (int y = 0; y < h; ++y) {
             const uint32_t* s = Image.Row(t.SrcRect.Top + y) + t.SrcRect.Left;
             const uint32_t* m = MaskBitmap ? MaskBitmap->Row(t.SrcRect.Top + y) + t.SrcRect.Left : nullptr;
@@ -163,7 +147,7 @@ void TSprite::Upload16(const TBitmap32& Image) {
         SoftTexture& tex = *Pack->GetTexture(t.Page);
         Surface dst;
         UUtils::CreateDXRSurface1(tex, nullptr, dst, 0);
-        Unlock unlock(tex);
+        UUtils::TextureUnlock unlock(tex);
         SurfaceOps::FillRaw(dst, &t.TexRect, 0);
         SurfaceOps::CopyKeyed(dst, t.TexRect.Left, t.TexRect.Top, src, t.SrcRect, key);
     }
@@ -319,12 +303,12 @@ void TSprite::Modulate(const TSprite& MaskSprite) {
         const std::shared_ptr<SoftTexture> maskTex = MaskSprite.Pack->GetTexture(mt.Page);
         Surface ownSurf;
         UUtils::CreateDXRSurface1(*ownTex, nullptr, ownSurf, 0);
-        Unlock unlockOwn(*ownTex);
+        UUtils::TextureUnlock unlockOwn(*ownTex);
         Surface maskSurf = ownSurf;
-        std::unique_ptr<Unlock> unlockMask;
+        std::unique_ptr<UUtils::TextureUnlock> unlockMask;
         if (maskTex != ownTex) {
             UUtils::CreateDXRSurface1(*maskTex, nullptr, maskSurf, 0);
-            unlockMask = std::make_unique<Unlock>(*maskTex);
+            unlockMask = std::make_unique<UUtils::TextureUnlock>(*maskTex);
         }
         const int w = std::min(own.TexRect.Width(), mt.TexRect.Width());
         const int h = std::min(own.TexRect.Height(), mt.TexRect.Height());
@@ -369,7 +353,11 @@ std::unique_ptr<TSprite> TSprite::ReadRecord(TReader& Reader, TTexturePack& Pack
     s->Height = Reader.ReadInteger();
     s->Blend = Reader.ReadBoolean();
     const int32_t n = Reader.ReadInteger();
-    if (s->Width < 0 || s->Height < 0)
+    // No frame is larger than the largest picture the loaders take; a larger
+    // size is damage, and would overflow while the tiles are cut.
+    if (s->Width < 0 || s->Height < 0 || s->Width > ImageCodecs::MaxPictureSide ||
+        s->Height > ImageCodecs::MaxPictureSide ||
+        int64_t{s->Width} * s->Height > ImageCodecs::MaxPicturePixels)
         InvalidValue();
     // The tiles must be the cut of the frame's size, each placed inside a page.
     const int64_t expected = (int64_t{s->Width} / P + 1) * (int64_t{s->Height} / P + 1);

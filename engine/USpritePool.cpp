@@ -5,27 +5,21 @@
 #include "engine/UUtils.h"
 #include "engine/UValueStream.h"
 #include "platform/FileIO.h"
-
-#include <zlib.h>
+#include "platform/ZlibStream.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <istream>
+#include <iterator>
 #include <ostream>
-#include <streambuf>
+
+using UUtils::LowerAscii;
 
 namespace {
 
 const char* const BundleFailed = "TSpritePool.LoadBundle failed!";
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 bool EndsWithNoCase(const std::string& s, const std::string& lowerTail) {
     return s.size() >= lowerTail.size() && LowerAscii(s.substr(s.size() - lowerTail.size())) == lowerTail;
@@ -35,147 +29,6 @@ bool Use32BitTextures() {
     TOLVANE_ASSERT_MSG(UD3DDevice::D3DDevice != nullptr, "TSpritePool: no device");
     return UD3DDevice::D3DDevice->Use32BitTextures;
 }
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
-// Decompresses one zlib stream from a file as it is read. Damaged or truncated
-// data, a wrong checksum and bytes after the end of the zlib stream all raise
-// "TSpritePool.LoadBundle failed!"; the end of the data is reported only after
-// the whole stream and its checksum have been read.
-class InflateBuf : public std::streambuf {
-public:
-    explicit InflateBuf(FILE* file) : File(file), In(64 * 1024), Out(16 * 1024) {
-        if (inflateInit(&Z) != Z_OK)
-            UUtils::RaiseError(BundleFailed);
-    }
-    ~InflateBuf() override { inflateEnd(&Z); }
-    InflateBuf(const InflateBuf&) = delete;
-    InflateBuf& operator=(const InflateBuf&) = delete;
-
-    bool Ended() const { return StreamEnd; }
-
-protected:
-    int_type underflow() override {
-        if (gptr() < egptr())
-            return traits_type::to_int_type(*gptr());
-        const size_t n = Produce(Out.data(), Out.size());
-        if (n == 0)
-            return traits_type::eof();
-        setg(Out.data(), Out.data(), Out.data() + n);
-        return traits_type::to_int_type(Out[0]);
-    }
-
-    // Large reads are inflated straight into the caller's buffer.
-    std::streamsize xsgetn(char* s, std::streamsize count) override {
-        std::streamsize done = 0;
-        const std::streamsize buffered = std::min<std::streamsize>(count, egptr() - gptr());
-        if (buffered > 0) {
-            std::copy(gptr(), gptr() + buffered, s);
-            gbump(static_cast<int>(buffered));
-            done = buffered;
-        }
-        while (done < count) {
-            const size_t n = Produce(s + done, static_cast<size_t>(count - done));
-            if (n == 0)
-                break;
-            done += static_cast<std::streamsize>(n);
-        }
-        return done;
-    }
-
-private:
-    // Inflates up to n bytes into dst; 0 only at the end of the stream.
-    size_t Produce(char* dst, size_t n) {
-        if (StreamEnd)
-            return 0;
-        Z.next_out = reinterpret_cast<Bytef*>(dst);
-        Z.avail_out = static_cast<uInt>(std::min<size_t>(n, 1u << 30));
-        const uInt want = Z.avail_out;
-        while (Z.avail_out > 0 && !StreamEnd) {
-            if (Z.avail_in == 0) {
-                const size_t got = std::fread(In.data(), 1, In.size(), File);
-                if (got == 0)
-                    UUtils::RaiseError(BundleFailed); // the file ends inside the stream
-                Z.next_in = reinterpret_cast<Bytef*>(In.data());
-                Z.avail_in = static_cast<uInt>(got);
-            }
-            const int rc = inflate(&Z, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END) {
-                StreamEnd = true;
-                char extra;
-                if (Z.avail_in > 0 || std::fread(&extra, 1, 1, File) > 0)
-                    UUtils::RaiseError(BundleFailed);
-            } else if (rc != Z_OK) {
-                UUtils::RaiseError(BundleFailed);
-            }
-        }
-        return want - Z.avail_out;
-    }
-
-    FILE* File;
-    z_stream Z{};
-    std::vector<char> In;
-    std::vector<char> Out;
-    bool StreamEnd = false;
-};
-
-// Compresses everything written into one zlib stream appended to Out.
-class DeflateBuf : public std::streambuf {
-public:
-    DeflateBuf(std::string& out, int level) : Out(out) {
-        if (deflateInit(&Z, level) != Z_OK)
-            UUtils::RaiseError("TSpritePool.SavePack failed!");
-    }
-    ~DeflateBuf() override { deflateEnd(&Z); }
-    DeflateBuf(const DeflateBuf&) = delete;
-    DeflateBuf& operator=(const DeflateBuf&) = delete;
-
-    // Ends the zlib stream (its checksum included).
-    void Finish() { Deflate(nullptr, 0, Z_FINISH); }
-
-protected:
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof()))
-            return traits_type::not_eof(c);
-        const char ch = traits_type::to_char_type(c);
-        Deflate(&ch, 1, Z_NO_FLUSH);
-        return c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize count) override {
-        Deflate(s, static_cast<size_t>(count), Z_NO_FLUSH);
-        return count;
-    }
-
-private:
-    void Deflate(const char* s, size_t n, int flush) {
-        Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s));
-        Z.avail_in = static_cast<uInt>(n);
-        for (;;) {
-            if (Used == Out.size())
-                Out.resize(std::max<size_t>(Out.size() * 2, 256 * 1024));
-            Z.next_out = reinterpret_cast<Bytef*>(Out.data() + Used);
-            Z.avail_out = static_cast<uInt>(std::min<size_t>(Out.size() - Used, 1u << 30));
-            const uInt room = Z.avail_out;
-            const int rc = deflate(&Z, flush);
-            Used += room - Z.avail_out;
-            if (rc == Z_STREAM_END) {
-                Out.resize(Used);
-                return;
-            }
-            if (rc != Z_OK && rc != Z_BUF_ERROR)
-                UUtils::RaiseError("TSpritePool.SavePack failed!");
-            if (flush == Z_NO_FLUSH && Z.avail_in == 0 && Z.avail_out > 0)
-                return;
-        }
-    }
-
-    std::string& Out;
-    size_t Used = 0;
-    z_stream Z{};
-};
 
 // The names of the regular files in dir, sorted, so that the same folder
 // always gives the same sequences in the same order. A missing folder has none.
@@ -223,7 +76,7 @@ void AttachMasks(std::vector<TSequenceEntry>& list, const std::string& packId, b
 }
 
 // After the last value: the data must end there.
-void ExpectEnd(TReader& reader, const InflateBuf& buf) {
+void ExpectEnd(TReader& reader, const ZlibStream::InflateBuf& buf) {
     char extra;
     try {
         reader.Read(&extra, 1);
@@ -318,27 +171,42 @@ TTexturePack* TSpritePool::GetPack(const std::string& PackId, bool SystemMemory)
     return Packs.back().Pack.get();
 }
 
-void TSpritePool::UnloadPack(const std::string& PackId) {
-    UUtils::GlobalLockGuard guard;
+void TSpritePool::TakePack(const std::string& PackId, std::vector<TSequenceEntry>& TakenSequences,
+                           std::vector<TPackEntry>& TakenPacks) {
     USpritePool::BumpGeneration();
-    // The sequences first: their sprites give their page space back to the pack.
-    std::erase_if(Sequences, [&](const TSequenceEntry& e) { return e.PackId == PackId; });
-    std::erase_if(Packs, [&](const TPackEntry& e) { return e.PackId == PackId; });
+    const auto takeFrom = [&](auto& list, auto& taken) {
+        const auto tail = std::stable_partition(list.begin(), list.end(),
+                                                [&](const auto& e) { return e.PackId != PackId; });
+        std::move(tail, list.end(), std::back_inserter(taken));
+        list.erase(tail, list.end());
+    };
+    takeFrom(Sequences, TakenSequences);
+    takeFrom(Packs, TakenPacks);
+}
+
+void TSpritePool::UnloadPack(const std::string& PackId) {
+    // Freed once the lock is left, the sequences first: their sprites give
+    // their page space back to the pack.
+    std::vector<TPackEntry> packs;
+    std::vector<TSequenceEntry> sequences;
+    UUtils::GlobalLockGuard guard;
+    TakePack(PackId, sequences, packs);
 }
 
 bool TSpritePool::LoadBundle(const std::string& PackId, bool SystemMemory) {
     const std::string fileName = USpritePool::BundleFileName(PackId);
-    FilePtr file(FileIO::FileExists(fileName) ? std::fopen(fileName.c_str(), "rb") : nullptr);
+    ZlibStream::FilePtr file(FileIO::FileExists(fileName) ? std::fopen(fileName.c_str(), "rb") : nullptr);
     if (!file)
         UUtils::RaiseError("TSpritePool.LoadBundle failed (PackId: " + PackId + ")");
 
-    // Read into a pack and a list of our own; the pool changes only once the
-    // whole bundle has been read and checked. (Declared in this order so that
-    // on failure the sequences go before their pack.)
+    // Read into a pack and a list of our own that no frame can see, without
+    // the global lock: the pool changes only once the whole bundle has been
+    // read and checked. (Declared in this order so that on failure the
+    // sequences go before their pack.)
     auto pack = std::make_unique<TTexturePack>(SystemMemory);
     std::vector<TSequenceEntry> loaded;
     {
-        InflateBuf buf(file.get());
+        ZlibStream::InflateBuf buf(file.get(), BundleFailed);
         std::istream in(&buf);
         in.exceptions(std::ios::badbit); // failures of the decompression propagate as they are
         TReader reader(in, USpritePool::BundleBufferSize);
@@ -366,8 +234,13 @@ bool TSpritePool::LoadBundle(const std::string& PackId, bool SystemMemory) {
     if (!Use32BitTextures())
         AttachMasks(loaded, PackId, false);
 
+    // Only the swap is made under the lock, so the frames drawn meanwhile
+    // wait for nothing longer. What it replaces is freed once the lock is
+    // left (declared before the guard): no frame can reach it any more.
+    std::vector<TPackEntry> replacedPacks;
+    std::vector<TSequenceEntry> replacedSequences; // freed before their pack
     UUtils::GlobalLockGuard guard;
-    UnloadPack(PackId);
+    TakePack(PackId, replacedSequences, replacedPacks);
     Packs.push_back(TPackEntry{PackId, std::move(pack)});
     Sequences.reserve(Sequences.size() + loaded.size());
     for (TSequenceEntry& e : loaded)
@@ -379,7 +252,7 @@ void TSpritePool::SavePack(const std::string& PackId) {
     UUtils::ConsoleLog("saving pack: " + PackId);
     std::string data;
     {
-        DeflateBuf buf(data, USpritePool::BundleCompressionLevel);
+        ZlibStream::DeflateBuf buf(data, USpritePool::BundleCompressionLevel, "TSpritePool.SavePack failed!");
         std::ostream out(&buf);
         out.exceptions(std::ios::badbit);
         {
@@ -426,8 +299,12 @@ namespace {
 std::atomic<uint64_t> TheGeneration{1};
 }
 
-uint64_t Generation() { return TheGeneration.load(); }
-void BumpGeneration() { TheGeneration.fetch_add(1); }
+uint64_t Generation() {
+    return TheGeneration.load();
+}
+void BumpGeneration() {
+    TheGeneration.fetch_add(1);
+}
 
 void CreateSpritePool() {
     FreeSpritePool();
@@ -440,9 +317,7 @@ void FreeSpritePool() {
 }
 
 std::string MakeSequenceId(const std::string& Path) {
-    std::string id = LowerAscii(Path);
-    if (id.starts_with("graphics/"))
-        id.erase(0, 9);
+    std::string id = LowerAscii(UUtils::PathBelowFolder(Path, "graphics"));
     const size_t dot = id.find('.');
     if (dot != std::string::npos)
         id.erase(dot);

@@ -10,6 +10,9 @@
 // sequences up. Every change to the lists is made under the global lock, and
 // so is every lookup; the main thread holds the lock around whole frames while
 // the loading thread runs, so a sequence it holds stays valid for that frame.
+// A bundle is read and its pages filled in a pack that no frame can see,
+// without the lock; the lock is taken only to swap the loaded pack in, so the
+// frames drawn meanwhile never wait for the reading.
 
 #include "engine/USprite.h"
 #include "engine/UTexturePack.h"
@@ -85,6 +88,11 @@ public:
 
 private:
     TSequence* FindSequenceLocked(const std::string& LowerId) const;
+    // Moves the entries of PackId out of both lists (the others keep their
+    // order) and raises the generation. The caller holds the global lock and
+    // frees what it took, the sequences before their pack.
+    void TakePack(const std::string& PackId, std::vector<TSequenceEntry>& TakenSequences,
+                  std::vector<TPackEntry>& TakenPacks);
 };
 
 namespace USpritePool {
@@ -100,9 +108,10 @@ void FreeSpritePool();
 uint64_t Generation();
 void BumpGeneration();
 
-// The id of an image file: the path lower-cased (ASCII letters), without a
-// leading "graphics/", cut before its first "." (graphics/ui/MapScreen/Arrow.4.png
-// gives ui/mapscreen/arrow).
+// The id of an image file: its path below "graphics/" (UUtils::PathBelowFolder)
+// lower-cased (ASCII letters), cut before its first "."
+// (graphics/ui/MapScreen/Arrow.4.png gives ui/mapscreen/arrow, and so does
+// /home/me/my.games/graphics/ui/MapScreen/Arrow.4.png).
 std::string MakeSequenceId(const std::string& Path);
 
 // GetDataFolder() + PackId + "." + depth + ".pak", depth 32 with 32-bit texture

@@ -11,19 +11,10 @@ SoftDevice& Device() {
     return *UD3DDevice::D3DDevice->Device;
 }
 
-// Unlocks level 0 of a texture when it goes out of scope.
-class TextureLock {
-public:
-    TextureLock(SoftTexture& texture, LockedRect& locked) : texture_(texture) {
-        TOLVANE_ASSERT(UUtils::D3DCheck(texture_.LockRect(0, locked, nullptr, 0)));
-    }
-    ~TextureLock() { texture_.UnlockRect(0); }
-    TextureLock(const TextureLock&) = delete;
-    TextureLock& operator=(const TextureLock&) = delete;
-
-private:
-    SoftTexture& texture_;
-};
+// Locks the whole of level 0.
+void LockWhole(SoftTexture& texture, LockedRect& locked) {
+    TOLVANE_ASSERT(UUtils::D3DCheck(texture.LockRect(0, locked, nullptr, 0)));
+}
 
 } // namespace
 
@@ -77,7 +68,8 @@ void TTexturePack::Clear() {
 void TTexturePack::WriteTexture(TWriter& Writer, int Page) const {
     SoftTexture& texture = *GetTexture(Page);
     LockedRect locked;
-    TextureLock lock(texture, locked);
+    LockWhole(texture, locked);
+    const UUtils::TextureUnlock unlock(texture);
     Writer.WriteInteger(locked.Pitch);
     const auto* bits = static_cast<const uint8_t*>(locked.Bits);
     for (int y = 0; y < PageSize; ++y)
@@ -91,7 +83,8 @@ void TTexturePack::ReadTexture(TReader& Reader, int Page) {
     page.Texture.reset();
     page.Texture = NewTexture(MemoryPool::Managed);
     LockedRect locked;
-    TextureLock lock(*page.Texture, locked);
+    LockWhole(*page.Texture, locked);
+    const UUtils::TextureUnlock unlock(*page.Texture);
     if (Reader.ReadInteger() != locked.Pitch)
         UUtils::RaiseError("TTexturePack.ReadTexture failed!");
     Reader.Read(locked.Bits, static_cast<size_t>(PageSize) * static_cast<size_t>(locked.Pitch));
@@ -101,15 +94,14 @@ void TTexturePack::LoadFromReader(TReader& Reader) {
     Clear();
     const int32_t n = Reader.ReadInteger();
     if (n < 0)
-        UUtils::RaiseError("Invalid property value");
+        UValueStream::InvalidValue();
     // Pages are added as they are read, so a count from bad data allocates nothing ahead.
     for (int32_t i = 0; i < n; ++i) {
         TTexturePage page;
         page.Allocator = TRectAllocator::CreateFromReader(Reader);
         if (page.Allocator->Width != PageSize || page.Allocator->Height != PageSize)
-            UUtils::RaiseError("Invalid property value");
+            UValueStream::InvalidValue();
         Pages.push_back(std::move(page));
-        UUtils::GlobalLockGuard guard;
         ReadTexture(Reader, i);
     }
 }

@@ -54,7 +54,8 @@ public:
     void SaveToWriter(TWriter& Writer) const;
     // Replaces the pages by those stored. A page whose stored pitch differs
     // from that of the texture made for it fails with
-    // "TTexturePack.ReadTexture failed!".
+    // "TTexturePack.ReadTexture failed!". Takes no lock: it fills a pack that
+    // no frame can see yet (the sprite pool's loading swaps it in).
     void LoadFromReader(TReader& Reader);
     // One page's texels: the lock's pitch, then 512 rows of pitch bytes.
     void WriteTexture(TWriter& Writer, int Page) const;

@@ -189,6 +189,24 @@ double StrToFloatComma(const std::string& s) {
     return value;
 }
 
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        c = LowerAscii(c);
+    return s;
+}
+
+std::string PathBelowFolder(const std::string& Path, const std::string& Base) {
+    const std::string lower = LowerAscii(Path);
+    const std::string folder = LowerAscii(Base) + "/";
+    if (lower.starts_with(folder))
+        return Path.substr(folder.size());
+    if (const size_t at = lower.rfind("/" + folder); at != std::string::npos)
+        return Path.substr(at + 1 + folder.size());
+    if (Path.starts_with("/"))
+        return Path.substr(Path.rfind('/') + 1);
+    return Path;
+}
+
 TRect FlipRectHorz(const TRect& r) {
     return TRect{r.Right, r.Top, r.Left, r.Bottom};
 }
@@ -246,6 +264,9 @@ std::recursive_mutex& TheGlobalLock() {
 void EnterGlobalLock() {
     TheGlobalLock().lock();
 }
+bool TryEnterGlobalLock() {
+    return TheGlobalLock().try_lock();
+}
 void LeaveGlobalLock() {
     TheGlobalLock().unlock();
 }
@@ -290,6 +311,10 @@ void MakeDXRSurface24(void* Bits, int Width, int Height, Surface& Surf) {
 void MakeDXRSurface32(void* Bits, int Width, int Height, Surface& Surf) {
     Surf = Surface{Width, Height, 32, static_cast<uint8_t*>(Bits), Width * 4,
                    0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+}
+
+TextureUnlock::~TextureUnlock() {
+    Texture.UnlockRect(0);
 }
 
 uint32_t SwapRB(uint32_t Color) {

@@ -61,6 +61,18 @@ std::string IntToStr2(int32_t n);
 // around it allowed). A point as separator fails with EConvertError.
 double StrToFloatComma(const std::string& s);
 TRect FlipRectHorz(const TRect& r);
+// The ASCII letters A to Z lower-cased; every other byte (UTF-8 included) as it is.
+inline char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+std::string LowerAscii(std::string s);
+// The part of Path below its base folder Base ("graphics" or "audio", matched
+// without case), from which ids and frame counts are read: what follows Base
+// + "/" at the start of the path (the game's paths, relative to the working
+// folder), else what follows the last "/" + Base + "/" in it, whatever the
+// folders above hold. A path outside any such folder: the path itself when
+// it is relative, its file name when it is absolute.
+std::string PathBelowFolder(const std::string& Path, const std::string& Base);
 inline uint32_t DWordCast(int32_t v) {
     return static_cast<uint32_t>(v);
 }
@@ -87,6 +99,8 @@ std::string D3DLastErrorStr();
 
 // One recursive lock shared by the main thread and the loading thread.
 void EnterGlobalLock();
+// Enters the lock unless another thread holds it; false (at once) when one does.
+bool TryEnterGlobalLock();
 void LeaveGlobalLock();
 
 class GlobalLockGuard {
@@ -111,8 +125,20 @@ bool IsFirstInstance(const std::string& name);
 
 // Locks level 0 of Texture over Rect (the whole level when null) with Flags
 // and describes the locked memory: A8R8G8B8 or A1R5G5B5, any other format
-// raises "CreateDXRSurface1 failed". The caller unlocks.
+// raises "CreateDXRSurface1 failed". The caller unlocks (TextureUnlock).
 void CreateDXRSurface1(SoftTexture& Texture, const TRect* Rect, Surface& Surf, uint32_t Flags);
+
+// Unlocks level 0 of a locked texture when it goes out of scope.
+class TextureUnlock {
+public:
+    explicit TextureUnlock(SoftTexture& Texture) : Texture(Texture) {}
+    ~TextureUnlock();
+    TextureUnlock(const TextureUnlock&) = delete;
+    TextureUnlock& operator=(const TextureUnlock&) = delete;
+
+private:
+    SoftTexture& Texture;
+};
 // Packed rows of Width x 3 bytes: blue, green, red; no alpha.
 void MakeDXRSurface24(void* Bits, int Width, int Height, Surface& Surf);
 // Rows of Width x 4 bytes: blue, green, red, alpha.

@@ -118,14 +118,15 @@ std::string Utf16ToUtf8(const std::vector<uint16_t>& units) {
     return out;
 }
 
+void InvalidValue() {
+    UUtils::RaiseError("Invalid property value");
+}
+
 } // namespace UValueStream
 
 using namespace UValueStream;
 
 namespace {
-[[noreturn]] void InvalidValue() {
-    UUtils::RaiseError("Invalid property value");
-}
 [[noreturn]] void ReadError() {
     UUtils::RaiseError("Stream read error");
 }
@@ -138,8 +139,9 @@ TWriter::TWriter(std::ostream& Stream, size_t BufSize) : Stream(Stream), Buf(std
 TWriter::~TWriter() {
     try {
         FlushBuffer();
-    } catch (const EError&) {
-        // A destructor cannot report it; FlushBuffer beforehand does.
+    } catch (...) {
+        // A destructor cannot report it, whatever the stream raised (its own
+        // failure when its exceptions are on); FlushBuffer beforehand does.
     }
 }
 

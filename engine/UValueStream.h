@@ -42,6 +42,10 @@ double ExtendedToDouble(const uint8_t in[10]);
 // UTF-16 units to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(const std::vector<uint16_t>& units);
 
+// Raises "Invalid property value": a value, or a stored record read through
+// the reader, that is not of the form its reader accepts.
+[[noreturn]] void InvalidValue();
+
 } // namespace UValueStream
 
 // Appends values to an output stream through a buffer of BufSize bytes. The

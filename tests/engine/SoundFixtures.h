@@ -6,12 +6,15 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include "tests/TestSupport.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -158,8 +161,7 @@ inline uint32_t U32(const std::string& bytes, size_t at) {
 struct ScratchFolder {
     std::filesystem::path Root;
     std::filesystem::path OldCwd;
-    std::string OldData;
-    bool HadData = false;
+    std::optional<ScopedEnv> DataHome;
     ScratchFolder() {
         char tmpl[] = "/tmp/tolvane-sound-XXXXXX";
         Root = ::mkdtemp(tmpl);
@@ -167,18 +169,10 @@ struct ScratchFolder {
         std::filesystem::create_directories(Root / "work/audio/fx");
         std::filesystem::create_directories(Root / "work/audio/tracks");
         std::filesystem::current_path(Root / "work");
-        if (const char* v = std::getenv("XDG_DATA_HOME")) {
-            HadData = true;
-            OldData = v;
-        }
-        ::setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
+        DataHome.emplace("XDG_DATA_HOME", (Root / "data").c_str());
     }
     ~ScratchFolder() {
         std::filesystem::current_path(OldCwd);
-        if (HadData)
-            ::setenv("XDG_DATA_HOME", OldData.c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
         std::filesystem::remove_all(Root);
     }
     // The data folder, with a trailing slash.

@@ -17,12 +17,27 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TOLVANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOLVANE_ASAN 1
+#endif
+#endif
+#if TOLVANE_ASAN
+// The sanitizer's allocator replaces malloc, so mallinfo2 does not see it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -172,14 +187,14 @@ TEST(UAnimation, AddKeyFollowsThePreviousKeyOrTheClock) {
              Case{"after a key at the clock", 1, 1, 0.25, 1, 1.25},
          }) {
         TAnimation a;
-        TKey* p = a.AddKey(c.firstDt);
+        const PKey p = a.AddKey(c.firstDt);
         p->FrameSpeed = 4;
         p->Frame = 1;
         p->X = 7;
         p->Sound = "fx/not/copied";
         a.Time = c.clock;
-        TKey* k = a.AddKey(c.dt);
-        EXPECT_EQ(a.LastKey(), k) << c.name;
+        const PKey k = a.AddKey(c.dt);
+        EXPECT_EQ(a.LastKey(), k.get()) << c.name;
         EXPECT_EQ(p->Time, c.previousTime) << c.name;
         EXPECT_EQ(k->Time, c.newTime) << c.name;
         EXPECT_EQ(k->Frame, 1 + c.dt * 4) << c.name;
@@ -191,6 +206,29 @@ TEST(UAnimation, AddKeyFollowsThePreviousKeyOrTheClock) {
     EXPECT_EQ(ErrorText([&] { a.AddKey(-0.001); }), "AddKey failed");
     EXPECT_EQ(ErrorText([&] { a.AddKey(std::numeric_limits<double>::quiet_NaN()); }), "AddKey failed");
     EXPECT_EQ(a.GetKeys().size(), 1u);
+}
+
+TEST(UAnimation, AddStillKeepsTheFrameOfThePreviousKey) {
+    TAnimation a;
+    auto p = a.AddKey(1);
+    p->FrameSpeed = 4;
+    p->Frame = 1.5;
+    p->X = 7;
+    p->Sound = "fx/not/copied";
+    auto k = a.AddStill(0.5);
+    EXPECT_EQ(a.LastKey(), &*k);
+    EXPECT_EQ(k->Time, 1.5);
+    EXPECT_EQ(k->Frame, 1.5); // AddKey would give 1.5 + 0.5 x 4
+    EXPECT_EQ(k->X, 7);
+    EXPECT_EQ(k->Sound, "");
+    // After a past key it follows the clock, as AddKey does.
+    a.Time = 5;
+    auto later = a.AddStill(0.25);
+    EXPECT_EQ(k->Time, 5);
+    EXPECT_EQ(later->Time, 5.25);
+    EXPECT_EQ(later->Frame, 1.5);
+    EXPECT_EQ(ErrorText([&] { a.AddStill(-1); }), "AddKey failed");
+    EXPECT_EQ(a.GetKeys().size(), 4u);
 }
 
 TEST(UAnimation, AChangeToAKeyAddedAfterAPastKeyShowsAtOnce) {
@@ -241,7 +279,7 @@ TEST(UAnimation, ResetToCurrentHoldsTheStateShownMidMove) {
     EXPECT_EQ(a.LastKey()->Time, 0); // the key that began the segment
     EXPECT_EQ(a.LastKey()->X, 50);
     EXPECT_EQ(a.GetCurrent().X, 50);
-    TKey* k = a.AddKey(1);
+    const PKey k = a.AddKey(1);
     EXPECT_EQ(k->Time, 2); // from the clock
     a.Time = 1.5;
     EXPECT_EQ(a.GetCurrent().X, 50);
@@ -253,8 +291,8 @@ TEST(UAnimation, LoopRangeChecksItsKeys) {
     TAnimation other;
     TAnimation a;
     TKey* k0 = a.LastKey();
-    TKey* k1 = a.AddKey(1);
-    TKey* k2 = a.AddKey(1);
+    TKey* k1 = a.AddKey(1).get(); // the keys stay in the list throughout
+    TKey* k2 = a.AddKey(1).get();
     struct Case {
         const char* name;
         TKey *from, *to;
@@ -285,10 +323,10 @@ TEST(UAnimation, LoopRangeChecksItsKeys) {
 TEST(UAnimation, ALoopWrapsTheClockBackToItsStart) {
     FrameClock clock(0.4);
     Probe a;
-    TKey* from = a.AddKey(1);
-    TKey* to = a.AddKey(1);
+    const PKey from = a.AddKey(1);
+    const PKey to = a.AddKey(1);
     to->X = 100;
-    a.LoopRange(from, to);
+    a.LoopRange(from.get(), to.get());
     for (int i = 0; i < 8; ++i)
         a.Draw();
     // Clock 0, 0.4, 0.8 before the loop; from 1 to 2 X runs 0..100; at 2 or
@@ -298,15 +336,15 @@ TEST(UAnimation, ALoopWrapsTheClockBackToItsStart) {
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(a.Xs[i], expected[i], 1e-9) << i;
     EXPECT_FALSE(a.IsFinished());
-    EXPECT_EQ(a.GetKeys().front().get(), from); // the purge keeps the loop start
+    EXPECT_EQ(a.GetKeys().front(), from); // the purge keeps the loop start
 }
 
 TEST(UAnimation, ClearKeysLeavesOneKeyAtTheClockAndNoLoop) {
     TAnimation a;
-    TKey* k0 = a.LastKey();
-    TKey* k1 = a.AddKey(5);
+    const PKey k0 = a.GetKeys().back();
+    const PKey k1 = a.AddKey(5);
     k1->X = 9;
-    a.LoopRange(k0, k1);
+    a.LoopRange(k0.get(), k1.get());
     a.Time = 2;
     a.SetPaused(true);
     int fired = 0;
@@ -319,7 +357,7 @@ TEST(UAnimation, ClearKeysLeavesOneKeyAtTheClockAndNoLoop) {
     EXPECT_EQ(a.LastKey()->X, 0);
     EXPECT_EQ(a.Time, 2);
     EXPECT_TRUE(a.GetPaused());
-    // Keys handed out before stay readable.
+    // Keys held by callers stay readable.
     EXPECT_EQ(k1->X, 9);
     EXPECT_EQ(k0->Time, 0);
     EXPECT_EQ(fired, 0);
@@ -406,11 +444,11 @@ TEST(UAnimation, ThePurgeKeepsTheSegmentStartAndTheLoopStart) {
          }) {
         FrameClock clock(0);
         TAnimation a;
-        std::vector<TKey*> held{a.LastKey()};
+        std::vector<PKey> held{a.GetKeys().back()};
         for (int i = 0; i < 3; ++i)
             held.push_back(a.AddKey(1));
         if (c.loop)
-            a.LoopRange(held[1], held[3]);
+            a.LoopRange(held[1].get(), held[3].get());
         a.Time = c.clock;
         a.Draw();
         std::vector<double> times;
@@ -421,6 +459,74 @@ TEST(UAnimation, ThePurgeKeepsTheSegmentStartAndTheLoopStart) {
         for (size_t i = 0; i < held.size(); ++i)
             EXPECT_EQ(held[i]->Time, static_cast<double>(i)) << c.name;
     }
+}
+
+TEST(UAnimation, PassedKeysNobodyHoldsAreFreedAndHeldKeysStay) {
+    FrameClock clock(0.5);
+    TAnimation a;
+    std::weak_ptr<TKey> first = a.GetKeys().back();
+    std::weak_ptr<TKey> dropped = a.AddKey(1);
+    const PKey held = a.AddKey(1);
+    held->X = 7;
+    std::weak_ptr<TKey> from = a.AddKey(1), to = a.AddKey(1);
+    a.LoopRange(from.lock().get(), to.lock().get());
+    for (int i = 0; i < 7; ++i) // the clock passes 0, 1 and 2, then loops from 3 to 4
+        a.Draw();
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(dropped.expired());
+    EXPECT_EQ(held->X, 7); // left the list, still held
+    EXPECT_EQ(a.GetKeys().front().get(), a.GetLoopStart());
+    // Cleared, the loop range lets its keys go too.
+    a.ClearKeys();
+    EXPECT_TRUE(from.expired());
+    EXPECT_TRUE(to.expired());
+    EXPECT_EQ(held.use_count(), 1);
+}
+
+// The bytes the heap has handed out and not taken back (the sanitizer's
+// allocator counts its own).
+size_t HeapInUse() {
+#if TOLVANE_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+TEST(UAnimation, AKeyEveryFrameKeepsTheHeapBounded) {
+    // A figure's shadow gets a key every frame: 100 minutes at 60 frames a second.
+    constexpr int Frames = 360000;
+    constexpr int Every = 36000;
+    FrameClock clock(1.0 / 60);
+    TAnimation shadow;
+    std::vector<PKey> held; // a few keys a caller keeps
+    held.reserve(Frames / Every);
+    std::weak_ptr<TKey> recent[8]; // the keys of the last frames
+    int stayed = 0;                // keys nobody held that were alive 8 frames later
+    size_t warm = 0;
+    for (int i = 0; i < Frames; ++i) {
+        if (i == 1000)
+            warm = HeapInUse();
+        std::weak_ptr<TKey>& slot = recent[i % std::size(recent)];
+        const int old = i - static_cast<int>(std::size(recent)); // the frame whose key slot holds
+        if (old >= 0 && old % Every != 0 && !slot.expired())
+            ++stayed;
+        const PKey k = shadow.AddKey(1.0 / 60);
+        k->X = i;
+        slot = k;
+        if (i % Every == 0)
+            held.push_back(k);
+        shadow.Draw();
+    }
+    EXPECT_EQ(stayed, 0);
+    const size_t grown = HeapInUse() - std::min(warm, HeapInUse());
+    // Keeping every key would take about 100 MB here.
+    EXPECT_LT(grown, 64u * 1024) << "bytes kept after " << Frames << " frames";
+    EXPECT_LE(shadow.GetKeys().size(), 2u);
+    ASSERT_EQ(held.size(), static_cast<size_t>(Frames / Every));
+    for (size_t j = 0; j < held.size(); ++j)
+        EXPECT_EQ(held[j]->X, static_cast<double>(j * Every)) << j;
 }
 
 // --- sounds -----------------------------------------------------------------------------------
@@ -469,10 +575,10 @@ TEST_F(KeySounds, AKeyAtTimeZeroPlaysInTheSecondFrame) {
 TEST_F(KeySounds, ASoundInsideALoopPlaysOnTheFirstPassOnly) {
     FrameClock clock(0.25);
     TAnimation a;
-    TKey* from = a.AddKey(0);
+    const PKey from = a.AddKey(0);
     a.AddKey(0.5)->Sound = "fx/tick";
-    TKey* to = a.AddKey(0.5);
-    a.LoopRange(from, to);
+    const PKey to = a.AddKey(0.5);
+    a.LoopRange(from.get(), to.get());
     std::vector<int> voices;
     for (int i = 0; i < 10; ++i) {
         a.Draw();
@@ -517,6 +623,7 @@ TEST(UAnimationSorter, SortsByCurrentYWithItsOwnExchangeOrder) {
         std::vector<std::string> order;
     };
     for (const Case& c : {
+             Case{{5, 5}, {"0", "1"}}, // equal Y alone never change places
              Case{{5, 5, 3}, {"2", "1", "0"}},
              Case{{5, 3, 5, 1}, {"3", "1", "2", "0"}}, // the two 5s end reversed
              Case{{1, 2, 3}, {"0", "1", "2"}},
@@ -774,7 +881,7 @@ TEST_F(AnimationDrawing, TwoKeysDrawAtRoundedPositionsAndSwitchFrameAtTheEnd) {
     k0->SetSprite("t/box");
     k0->X = 10;
     k0->Y = 20;
-    TKey* k1 = a.AddKey(1); // frame 0 -> 1 in one second
+    const PKey k1 = a.AddKey(1); // frame 0 -> 1 in one second
     k1->X = 12;
     k1->Y = 21;
     UUtils::SetFrameTime(0.25);

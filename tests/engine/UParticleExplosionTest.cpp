@@ -212,14 +212,14 @@ TEST(ParticleAnimationBurst, BurstsTheFrameOfTheCurrentKeyAtItsPositionLessTheAn
     ASSERT_EQ(pool->GetSequence("fx/blob")->SpriteCount(), 2);
 
     TAnimation anim;
-    TKey* k1 = anim.AddKey(0);
+    const PKey k1 = anim.AddKey(0);
     k1->SetSprite("fx/blob");
     k1->Anchor = akCentre; // offsets (2, 1)
     k1->Frame = 1;
     k1->FrameSpeed = 0;
     k1->Scale = 3;           // not applied
     k1->FacingRight = false; // nor the mirroring
-    TKey* k2 = anim.AddKey(2);
+    const PKey k2 = anim.AddKey(2);
     k2->X = 100;
     k2->Y = 50;
     anim.Time = 1; // halfway: (50, 25)
@@ -419,6 +419,23 @@ TEST(ParticleDraw, PointsCoverTwoByTwoPixelsInParticleOrder) {
     auto sprite = b.Sprite(image);
     TParticleExplosion e;
     e.ExplodeFrame(*sprite, 200, 100);
+    // Every state the points need set otherwise first, so that one the
+    // drawing leaves out shows below.
+    SoftDevice& dev = b.Device.Dev();
+    sprite->Draw(300, 300);
+    ASSERT_NE(dev.GetTexture(), nullptr);
+    dev.SetRenderState(RenderState::PointSize, TParticleExplosion::FloatBits(5.0f));
+    dev.SetRenderState(RenderState::AlphaBlendEnable, 0u);
+    dev.SetRenderState(RenderState::AlphaTestEnable, 1u);
+    dev.SetRenderState(RenderState::SrcBlend, BlendFactor::One);
+    dev.SetRenderState(RenderState::DestBlend, BlendFactor::One);
+    dev.SetRenderState(RenderState::CullMode, CullMode::Clockwise);
+    dev.SetRenderState(RenderState::ZEnable, 1u);
+    dev.SetRenderState(RenderState::ShadeMode, ShadeMode::Gouraud);
+    dev.SetRenderState(RenderState::Lighting, 1u);
+    dev.SetTextureStageState(0, StageState::AlphaOp, TextureOp::SelectArg2);
+    dev.SetTextureStageState(0, StageState::AlphaArg1, TextureArg::Diffuse);
+    dev.SetTextureStageState(0, StageState::AlphaArg2, TextureArg::Texture);
     e.Draw();
     const uint32_t first = UParticleExplosion::TintPixel(0x102030) & 0xFFFFFF;
     const uint32_t second = UParticleExplosion::TintPixel(0x8090A0) & 0xFFFFFF;
@@ -432,7 +449,6 @@ TEST(ParticleDraw, PointsCoverTwoByTwoPixelsInParticleOrder) {
     EXPECT_EQ(WindowlessDevice::Pixel(200, 98), 0u);
     EXPECT_EQ(WindowlessDevice::Pixel(200, 101), 0u);
 
-    SoftDevice& dev = b.Device.Dev();
     EXPECT_EQ(dev.GetTexture(), nullptr);
     EXPECT_EQ(dev.GetRenderState(RenderState::PointSize), TParticleExplosion::FloatBits(2.0f));
     EXPECT_EQ(TParticleExplosion::FloatBits(2.0f), 0x40000000u);
@@ -444,6 +460,9 @@ TEST(ParticleDraw, PointsCoverTwoByTwoPixelsInParticleOrder) {
     EXPECT_EQ(dev.GetRenderState(RenderState::ZEnable), 0u);
     EXPECT_EQ(dev.GetRenderState(RenderState::ShadeMode), static_cast<uint32_t>(ShadeMode::Flat));
     EXPECT_EQ(dev.GetRenderState(RenderState::Lighting), 0u);
+    EXPECT_EQ(dev.GetTextureStageState(StageState::AlphaOp), static_cast<uint32_t>(TextureOp::Modulate));
+    EXPECT_EQ(dev.GetTextureStageState(StageState::AlphaArg1), static_cast<uint32_t>(TextureArg::Texture));
+    EXPECT_EQ(dev.GetTextureStageState(StageState::AlphaArg2), static_cast<uint32_t>(TextureArg::Diffuse));
 }
 
 TEST(ParticleDraw, AFadingFireworkPointBlendsOverTheBackground) {
@@ -471,9 +490,8 @@ TEST(ParticleDraw, AFadingFireworkPointBlendsOverTheBackground) {
     EXPECT_EQ(e.Particles[0].Frame, 3);
     b.Device.Dev().Clear(ClearTarget, 0x000000C8, 1.0f, 0);
     e.Draw(); // step 4: alpha 100 over blue 200: the white point and what lies behind it mix
-    const uint32_t p = WindowlessDevice::Pixel(50, 60);
-    EXPECT_NEAR(static_cast<double>((p >> 16) & 0xFF), 100, 1);                     // white only
-    EXPECT_NEAR(static_cast<double>(p & 0xFF), 100 + 200 * (255 - 100) / 255.0, 1); // white + blue behind
+    // red and green 255 x 100 / 255 = 100 (white only), blue (255 x 100 + 200 x 155) / 255 = 221.6
+    EXPECT_EQ(WindowlessDevice::Pixel(50, 60), 0x6464DEu);
 }
 
 } // namespace

@@ -218,11 +218,32 @@ TEST(USpritePool, IdAndFrameCountComeFromThePath) {
         {"graphics/noext", "noext", 1},
         {"audio/x.png", "audio/x", 1},
         {"graphics/x.12.png", "x", 12},
+        // Whatever the folders above "graphics/" hold, the path below it counts.
+        {"/tmp/tmp.Ab12/graphics/bricks/brickroll01.8.png", "bricks/brickroll01", 8},
+        {"/home/me/my.games/Graphics/ui/MapScreen/Arrow.4.png", "ui/mapscreen/arrow", 4},
+        {"/w/graphics/src.1/build/demo/graphics/x.3.png", "x", 3}, // the last base folder
+        {"../my.games/graphics/levels.01/tile.3.png", "levels", 1},
+        {"/tmp/my.scratch/run.3.png", "run", 3}, // outside any base folder: the file name
+        {"my.dir/walk.8.png", "my", 1},          // relative: the path as it stands
+        {"/x.y/graphicsy/a.2.png", "a", 2},      // no base folder
     };
     for (const auto& c : cases) {
         EXPECT_EQ(USpritePool::MakeSequenceId(c.path), c.id) << c.path;
         EXPECT_EQ(UGraphicsFile::GetFrameCountFromName(c.path), c.frames) << c.path;
     }
+}
+
+TEST(USpritePool, AFileBelowAFolderWithDotsLoadsWithItsIdAndFrames) {
+    PoolEnv env(true);
+    const fs::path base = env.dir / "my.games" / "v1.2" / "graphics" / "bricks";
+    fs::create_directories(base);
+    WriteSolid((base / "brickroll01.8.png").string(), 64, 4, 0x204080);
+    Pool().LoadSequence((base / "brickroll01.8.png").string(), "", false, "p");
+    const TSequence* s = Pool().FindSequence("bricks/brickroll01");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->SpriteCount(), 8);
+    EXPECT_EQ(s->Width, 8);
+    EXPECT_EQ(Ids(), std::vector<std::string>{"p:bricks/brickroll01"});
 }
 
 // --- folders -----------------------------------------------------------------------------
@@ -542,41 +563,63 @@ TEST(USpritePool, LoadingThreadAndLookupsShareThePoolUnderTheGlobalLock) {
     WriteSolid(PoolEnv::G("loading", "spinner.png"), 8, 4, 0xABCDEF);
     WriteBaseFolder();
     Pool().ProcessFolder("base", "base", true);
+    const size_t baseCount = Pool().Sequences.size();
     Pool().SavePack("base");
     Pool().Clear();
     Pool().ProcessFolder("loading", "loading", false);
 
+    // The loader reads the bundle eight times over; after each read it waits
+    // until a frame has seen it, so frames and reads interleave on any machine.
+    constexpr int Loads = 8;
+    std::atomic<int> loads{0};    // reads finished
+    std::atomic<int> observed{0}; // the reads a frame has seen finished
     std::atomic<bool> done{false};
     std::exception_ptr failure;
     std::thread loader([&] {
         try {
-            for (int i = 0; i < 8; ++i)
+            for (int i = 1; i <= Loads; ++i) {
                 Pool().LoadBundle("base", false);
+                loads = i;
+                while (observed < i)
+                    std::this_thread::yield();
+            }
         } catch (...) {
             failure = std::current_exception();
         }
         done = true;
     });
-    int frames = 0, seen = 0;
-    while (!done || frames == 0) {
+    int frames = 0, partial = 0, missing = 0;
+    std::set<int> seen; // the reads after which a frame found the whole pack
+    while (!done) {
         UUtils::GlobalLockGuard frame; // as the main thread does around every frame
         ++frames;
+        const int finished = loads;
         const TSequence& spinner = *Pool().GetSequence("loading/spinner");
         EXPECT_EQ(TexelOf(spinner, 0, 7, 3), 0xFFABCDEFu);
+        size_t base = 0;
+        for (const TSequenceEntry& e : Pool().Sequences)
+            base += e.PackId == "base";
+        // A frame sees the pack whole or not at all, and once it has been read
+        // it never goes missing while it is read again.
+        partial += base != 0 && base != baseCount;
+        missing += finished > 0 && base == 0;
         if (const TSequence* walk = Pool().FindSequence("Base/Walk")) {
-            ++seen;
             EXPECT_EQ(walk->SpriteCount(), 4);
             EXPECT_EQ(walk->GetSprite(3)->Width, 16);
             EXPECT_EQ(TexelOf(*Pool().GetSequence("base/icon"), 0, 9, 9), 0x80C0C0C0u);
+            if (finished > 0)
+                seen.insert(finished);
         }
+        observed = finished;
     }
     loader.join();
     if (failure)
         std::rethrow_exception(failure);
-    EXPECT_EQ(Ids().size(), 7u);
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(Loads)) << frames << " frames";
+    EXPECT_EQ(Ids().size(), 1 + baseCount);
     EXPECT_EQ(Pool().Packs.size(), 2u);
-    EXPECT_GT(frames, 0);
-    (void)seen;
 }
 
 } // namespace

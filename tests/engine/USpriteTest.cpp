@@ -51,13 +51,6 @@ TBitmap32 CodedBitmap(int w, int h) {
     return b;
 }
 
-bool Near(uint32_t got, uint32_t want, int tolerance) {
-    for (int s = 0; s < 24; s += 8)
-        if (std::abs(static_cast<int>((got >> s) & 0xFF) - static_cast<int>((want >> s) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
 uint32_t Mix(uint32_t a, uint32_t b, auto f) {
     uint32_t out = 0;
     for (int s = 0; s < 24; s += 8) {
@@ -195,18 +188,17 @@ TEST(TSprite, DrawRectBlendsInEachModeAtBothDepths) {
         bool blend;
         uint32_t pixel;     // the opaque texel
         uint32_t magenta32; // the magenta texel (alpha 0) on 32-bit pages
-        int tolerance;
     } cases[] = {
-        {bmNormal, 255, false, S, M, 0}, // opaque: blending off draws even alpha-0 texels...
-        {bmNormal, 255, true, S, B, 0},
-        {bmNormal, 300, true, S, B, 0}, // clamped to 255
-        {bmNormal, 128, true, Mix(B, S, half), B, 1},
-        {bmNormal, 0, true, B, B, 0},
-        {bmNormal, -5, false, B, B, 0}, // clamped to 0: invisible
-        {bmDarken, 255, true, Mix(B, S, darken), Mix(B, M, darken), 1},
-        {bmAdditive, 255, true, Mix(B, S, add), Mix(B, M, add), 0},
-        {bmAdditive, 128, true, Mix(B, S, addHalf), Mix(B, M, addHalf), 1},
-        {bmAdditive, -5, true, B, B, 0}, // black contribution
+        {bmNormal, 255, false, S, M}, // opaque: blending off draws even alpha-0 texels...
+        {bmNormal, 255, true, S, B},
+        {bmNormal, 300, true, S, B}, // clamped to 255
+        {bmNormal, 128, true, Mix(B, S, half), B},
+        {bmNormal, 0, true, B, B},
+        {bmNormal, -5, false, B, B}, // clamped to 0: invisible
+        {bmDarken, 255, true, Mix(B, S, darken), Mix(B, M, darken)},
+        {bmAdditive, 255, true, Mix(B, S, add), Mix(B, M, add)},
+        {bmAdditive, 128, true, Mix(B, S, addHalf), Mix(B, M, addHalf)},
+        {bmAdditive, -5, true, B, B}, // black contribution
     };
     for (const bool use32 : {true, false}) {
         DeviceFixture device(use32);
@@ -218,9 +210,9 @@ TEST(TSprite, DrawRectBlendsInEachModeAtBothDepths) {
             s.DrawRect(s.GetBounds(), c.alpha, 10, 10, 1, c.mode);
             const std::string what = std::string(use32 ? "32" : "16") + "-bit mode " +
                                      std::to_string(c.mode) + " alpha " + std::to_string(c.alpha);
-            EXPECT_PRED3(Near, DeviceFixture::Pixel(10, 10), c.pixel, c.tolerance) << what;
+            EXPECT_EQ(DeviceFixture::Pixel(10, 10), c.pixel) << what;
             // ...but 16-bit pages drop alpha-0 texels in every mode.
-            EXPECT_PRED3(Near, DeviceFixture::Pixel(11, 10), use32 ? c.magenta32 : B, c.tolerance) << what;
+            EXPECT_EQ(DeviceFixture::Pixel(11, 10), use32 ? c.magenta32 : B) << what;
             EXPECT_EQ(DeviceFixture::Pixel(12, 10), B) << what;
         }
     }
@@ -304,8 +296,8 @@ TEST(TSprite, MaskedSpritesDrawInTwoPassesOn16BitPages) {
     DeviceFixture::ClearTo(B);
     image.Draw(0, 0); // mask darkens, image adds
     EXPECT_EQ(DeviceFixture::Pixel(0, 0), 0xFFFFFFu);
-    EXPECT_PRED3(Near, DeviceFixture::Pixel(1, 0),
-                 Mix(B, 0x848484, [](double d, double m) { return d * (1 - m / 255) + m; }), 2);
+    EXPECT_EQ(DeviceFixture::Pixel(1, 0),
+              Mix(B, 0x848484, [](double d, double m) { return d * (1 - m / 255) + m; }));
     EXPECT_EQ(DeviceFixture::Pixel(2, 0), B);
 
     DeviceFixture::ClearTo(B);
@@ -457,6 +449,15 @@ TEST(TSprite, BadStoredRecordsFailInsteadOfReachingOutsideThePack) {
             }
         });
     };
+    // A size with the tile count its cut would have, and no tiles after it.
+    const auto claim = [](int w, int h) {
+        return Bytes([&](TWriter& wr) {
+            wr.WriteInteger(w);
+            wr.WriteInteger(h);
+            wr.WriteBoolean(true);
+            wr.WriteInteger(static_cast<int32_t>((int64_t{w} / 512 + 1) * (int64_t{h} / 512 + 1)));
+        });
+    };
     const Tile good{{0, 0, 100, 50, 12, 0, 112, 50, 0}};
     const struct {
         const char* what;
@@ -472,6 +473,9 @@ TEST(TSprite, BadStoredRecordsFailInsteadOfReachingOutsideThePack) {
         {"no tiles", record(100, 50, {}, 0)},
         {"negative size", record(-100, 50, {good}, 0)},
         {"masks nested without end", record(100, 50, {good}, 40)},
+        {"wider than any picture", claim(2147483647, 1)},
+        {"higher than any picture", claim(1, 32769)},
+        {"more pixels than any picture", claim(16384, 1025)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorText([&] { ReadSprite(c.bytes, pack); }), "Invalid property value") << c.what;

@@ -205,24 +205,18 @@ TEST(UUtils, CopyFailuresNameBothPaths) {
 
 TEST(UUtils, DataFolderFollowsXdgDataHome) {
     TempDir dir;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    std::string saved = old ? old : "";
-    ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
+    ScopedEnv data("XDG_DATA_HOME", (dir / "share").c_str());
     EXPECT_EQ(UUtils::GetDataFolder(), (dir / "share") + "/7Tolvane/");
     EXPECT_TRUE(fs::is_directory(dir.path / "share/7Tolvane"));
     EXPECT_EQ(fs::status(dir.path / "share/7Tolvane").permissions() & fs::perms::all, fs::perms::owner_all);
-    ::setenv("XDG_DATA_HOME", "relative/path", 1);
-    ::setenv("HOME", dir.path.c_str(), 1);
+    ScopedEnv relative("XDG_DATA_HOME", "relative/path");
+    ScopedEnv home("HOME", dir.path.c_str());
     EXPECT_EQ(UUtils::GetAppDataFolder(), dir / ".local/share");
-    if (old)
-        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(UUtils, SecondProcessIsRefusedTheInstance) {
     TempDir dir;
-    ::setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path.c_str());
     std::string name = "7Tolvane-test-" + std::to_string(::getpid());
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);

@@ -1,5 +1,6 @@
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +19,10 @@ bool ClockReaches(const Mixer& m, int64_t frames) {
     return false;
 }
 
-struct DriverOverride {
-    std::string old;
-    bool had;
-    explicit DriverOverride(const char* value) {
-        const char* v = std::getenv("SDL_AUDIODRIVER");
-        had = v != nullptr;
-        if (had)
-            old = v;
-        ::setenv("SDL_AUDIODRIVER", value, 1);
-    }
-    ~DriverOverride() {
-        if (had)
-            ::setenv("SDL_AUDIODRIVER", old.c_str(), 1);
-        else
-            ::unsetenv("SDL_AUDIODRIVER");
-    }
-};
-
 } // namespace
 
 TEST(AudioOutput, DummyDriverPullsTheMixer) {
-    DriverOverride driver("dummy");
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     Mixer m;
     auto path = m.CreatePath();
     auto buffer = std::make_shared<SoundBuffer>();
@@ -53,7 +36,7 @@ TEST(AudioOutput, DummyDriverPullsTheMixer) {
 }
 
 TEST(AudioOutput, WithoutADeviceTheClockRunsSilentlyAndSaysWhyOnce) {
-    DriverOverride driver("no-such-driver");
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     testing::internal::CaptureStderr();
     Mixer m;
     {

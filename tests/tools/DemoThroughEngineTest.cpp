@@ -4,7 +4,8 @@
 // cleared, the bundle read back, and then every id the game needs looked up
 // in the pool with its frame count and size; masks paired with their
 // pictures, and every font made from the pool. The "loading" folder is read
-// from its files, as at every start.
+// from its files, as at every start. And the "base" bundle read on a loading
+// thread while frames go on being drawn.
 
 #include "tests/engine/DrawFixtures.h"
 #include "tests/tools/DemoFolder.h"
@@ -17,11 +18,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -255,5 +260,63 @@ INSTANTIATE_TEST_SUITE_P(Depths, DemoThroughEngine,
                              return std::get<1>(info.param).name + "_" +
                                     std::to_string(std::get<0>(info.param));
                          });
+
+// The loading thread reads the "base" bundle while the main thread goes on
+// drawing the loading screen, taking the global lock around every frame as
+// the game does. The bundle is read into a pack no frame can see, so a frame
+// waits for the lock only while the loaded pack is swapped in.
+TEST(DemoLoading, FramesWaitOnlyMomentsForTheLockWhileBaseLoads) {
+    ASSERT_NE(demotest::DemoConfig(), nullptr);
+    DemoRun run;
+    WindowlessDevice device(true);
+    GlobalPool pool;
+    for (const std::string& folder : demotest::BaseFolders())
+        pool->ProcessFolder(folder, "base", true);
+    pool->ApplyMasks("base", true);
+    pool->SavePack("base");
+    pool->Clear();
+    pool->ProcessFolder("loading", "loading", false);
+    pool->ApplyMasks("loading", true);
+    ASSERT_FALSE(pool->Sequences.empty());
+    const std::string shown = pool->Sequences.front().Sequence->Id;
+
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    std::thread loader([&] {
+        try {
+            pool->LoadBundle("base", false);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{};
+    int frames = 0, waited = 0;
+    const Clock::time_point start = Clock::now();
+    while (!done) {
+        // Timed only when the loader holds the lock, so that a main thread
+        // the machine sets aside for a while counts no wait.
+        if (!UUtils::TryEnterGlobalLock()) {
+            ++waited;
+            const Clock::time_point asked = Clock::now();
+            UUtils::EnterGlobalLock();
+            longest = std::max(longest, Clock::now() - asked);
+        }
+        ++frames;
+        EXPECT_NE(pool->FindSequence(shown), nullptr);
+        UUtils::LeaveGlobalLock();
+        std::this_thread::sleep_for(std::chrono::microseconds(200)); // the rest of the frame
+    }
+    const Clock::duration loading = Clock::now() - start;
+    loader.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    EXPECT_NE(pool->FindSequence("fonts/font01"), nullptr);
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    // Reading the bundle's pages under the lock made frames wait 100 ms and more.
+    EXPECT_LT(ms(longest), 3.0) << frames << " frames in " << ms(loading) << " ms of loading, " << waited
+                                << " of them waited";
+}
 
 } // namespace

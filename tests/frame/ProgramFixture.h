@@ -1,0 +1,162 @@
+#pragma once
+// The whole program frame in a scratch home: a working folder that copies
+// the demo folder's configuration and links its pictures and sounds, fresh
+// XDG folders, a fake tick count that advances one timer interval a frame,
+// and SDL's dummy video and audio drivers. Bundles built once per test
+// program are copied in where a test does not look at the building itself.
+
+#include "tests/TestSupport.h"
+
+#include "engine/USpritePool.h"
+#include "frame/UGRegistry.h"
+#include "frame/UManager.h"
+#include "frame/UTolvaneForm.h"
+#include "platform/Clock.h"
+#include "platform/FileIO.h"
+#include "platform/Window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace programtest {
+
+namespace fs = std::filesystem;
+
+// A working folder over the demo data.
+inline void MakeWorkFolder(const fs::path& work) {
+    const fs::path demo = TOLVANE_DEMO_DIR;
+    fs::create_directories(work / "docs");
+    fs::copy_file(demo / "Config.xml", work / "Config.xml");
+    fs::copy_file(demo / "extract.lst", work / "extract.lst");
+    for (auto& e : fs::directory_iterator(demo / "docs"))
+        if (e.path().filename() != "about.txt")
+            fs::copy_file(e.path(), work / "docs" / e.path().filename());
+    fs::create_directory_symlink(demo / "graphics", work / "graphics");
+    fs::create_directory_symlink(demo / "audio", work / "audio");
+}
+
+struct ProgramTest : ::testing::Test {
+    TempDir dir;
+    ScopedEnv home{"HOME", dir.path.c_str()};
+    ScopedEnv dataHome{"XDG_DATA_HOME", (dir.path / "data").c_str()};
+    ScopedEnv configHome{"XDG_CONFIG_HOME", (dir.path / "config").c_str()};
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path.c_str()};
+    ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+    ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+    fs::path oldCwd = fs::current_path();
+    uint32_t now = 100000;
+    TScreenFactories factories;
+    std::unique_ptr<TTolvaneForm> form;
+
+    void SetUp() override {
+        MakeWorkFolder(dir.path / "work");
+        fs::current_path(dir.path / "work");
+        Clock::SetTickSource([this] { return now; });
+    }
+    void TearDown() override {
+        form.reset();
+        Clock::SetTickSource({});
+        fs::current_path(oldCwd);
+        TGRegistry::SetRootForTests("");
+    }
+
+    std::string DataFolder() const { return (dir.path / "data/7Tolvane/").string(); }
+
+    // Bundles of this test program's first build, copied into the data folder.
+    void CopyBuiltBundles() {
+        static TempDir builtDir;
+        static bool done = false;
+        TempDir* built = &builtDir;
+        if (!done) {
+            done = true;
+            auto made = std::make_unique<TTolvaneForm>(factories);
+            made.reset();
+            for (auto& e : fs::directory_iterator(DataFolder()))
+                if (e.path().extension() == ".pak")
+                    fs::copy_file(e.path(), built->path / e.path().filename());
+            fs::remove_all(dir.path / "data");
+            fs::remove_all(dir.path / "config");
+        }
+        fs::create_directories(DataFolder());
+        for (auto& e : fs::directory_iterator(built->path))
+            fs::copy_file(e.path(), DataFolder() + e.path().filename().string());
+    }
+
+    void WriteRegistryInteger(const std::string& name, int value) {
+        TGRegistry reg;
+        reg.WriteInteger(name, value);
+    }
+
+    void Create() { form = std::make_unique<TTolvaneForm>(factories); }
+
+    // One timer interval later, the window's events and its timer tick.
+    void Frame() {
+        now += form->Window().GetTimerInterval();
+        form->Window().ProcessEvents();
+    }
+    // Frames until Done holds (true) or the frame budget runs out (false).
+    // The loading thread runs in real time, so the budget also has a
+    // real-time bound.
+    bool RunUntil(const std::function<bool()>& Done, int MaxFrames = 100000) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < MaxFrames && !form->Window().IsClosed(); ++i) {
+            if (Done())
+                return true;
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120))
+                return false;
+            Frame();
+        }
+        return Done();
+    }
+    void Push(uint32_t type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+            e.button.clicks = 1;
+        }
+        SDL_PushEvent(&e);
+    }
+    void Click(int x, int y) {
+        Push(SDL_MOUSEMOTION, x, y);
+        Push(SDL_MOUSEBUTTONDOWN, x, y);
+        Push(SDL_MOUSEBUTTONUP, x, y);
+        form->Window().ProcessEvents();
+    }
+    void Key(int32_t sym, uint16_t mod = 0) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+        form->Window().ProcessEvents();
+    }
+    void WindowEvent(uint8_t event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        e.window.windowID = SDL_GetWindowID(form->Window().Handle());
+        SDL_PushEvent(&e);
+        form->Window().ProcessEvents();
+    }
+    // From a new form to the running state, through the click button.
+    void StartToRunning() {
+        Create();
+        ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stLoaded; }));
+        Click(300, 480);
+        ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stRunning; }));
+    }
+};
+
+} // namespace programtest

@@ -1,0 +1,284 @@
+#include "ProgramFixture.h"
+
+#include "engine/UConfig.h"
+#include "engine/UD3DDevice.h"
+#include "engine/UUtils.h"
+#include "frame/UFader.h"
+#include "frame/UPlayer.h"
+#include "tests/frame/NullGameScreen.h"
+
+#include <cmath>
+#include <sys/stat.h>
+
+using namespace programtest;
+
+namespace {
+
+// Modification time of a file in nanoseconds.
+int64_t MTime(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+const char* const BundleIds[] = {"base",    "level01", "level02", "level03",
+                                 "level04", "level05", "level06", "level07"};
+
+// A main menu whose drawing raises once it is told to.
+class TRaisingMenu : public TMainMenuScreenBase {
+public:
+    bool* Raise;
+    explicit TRaisingMenu(bool* raise) : Raise(raise) {}
+    void Show() override {}
+    void BeforeDraw() override {
+        if (*Raise)
+            throw EError("The menu cannot be drawn");
+    }
+};
+
+// A game screen that only counts what the frame asks of it.
+class TCountingGameScreen : public TNullGameScreen {
+public:
+    int Wins = 0;
+    void WinSubLevel() override { ++Wins; }
+};
+
+} // namespace
+
+TEST_F(ProgramTest, AFirstStartBuildsEveryBundleAndALaterStartNone) {
+    WriteRegistryInteger("SplashScreen", 1);
+    {
+        TGRegistry reg;
+        reg.WriteBinary("Data", "old profiles");
+    }
+    Create();
+    EXPECT_EQ(form->State, TTolvaneForm::stSplash);
+    std::vector<int64_t> times;
+    for (const char* id : BundleIds) {
+        std::string file = USpritePool::BundleFileName(id);
+        EXPECT_TRUE(FileIO::FileExists(file)) << file;
+        times.push_back(MTime(file));
+    }
+    std::string data = "none";
+    TGRegistry().ReadBinary("Data", data);
+    EXPECT_EQ(data, "none") << "the first start starts the saved data afresh";
+    EXPECT_TRUE(FileIO::FileExists("docs/about.txt")) << "the copy list ran";
+    form.reset();
+
+    TGRegistry().WriteBinary("Data", "kept");
+    Create();
+    for (size_t i = 0; i < std::size(BundleIds); ++i)
+        EXPECT_EQ(MTime(USpritePool::BundleFileName(BundleIds[i])), times[i]) << BundleIds[i];
+    TGRegistry().ReadBinary("Data", data);
+    EXPECT_EQ(data, "kept");
+}
+
+TEST_F(ProgramTest, StartUpRunsFromTheSplashThroughTheLoadingToTheMainMenu) {
+    CopyBuiltBundles();
+    Create();
+    ASSERT_EQ(form->State, TTolvaneForm::stSplash);
+    EXPECT_DOUBLE_EQ(form->SplashTimeLeft, 3.0); // "SplashScreenTimeout" of the demo
+    // The splash fades over its last second, then the loading starts.
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stSplashFading; }));
+    EXPECT_LT(form->SplashTimeLeft, 1.0);
+    EXPECT_GE(form->SplashTimeLeft, 0.98);
+    EXPECT_FALSE(form->GetFader()->IsDone());
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stLoading; }));
+    EXPECT_EQ(form->EstimatedTime, 10.0); // no value stored yet
+    // Clicks reach nobody while there is no manager.
+    Click(300, 480);
+    EXPECT_EQ(form->GetManager(), nullptr);
+
+    const uint32_t loadStart = now;
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stLoaded; }));
+    // The loading lasts at least 2 s on the tick count, however fast the bundle reads.
+    EXPECT_GE(now - loadStart, 2000u);
+    ASSERT_NE(form->GetManager(), nullptr);
+    EXPECT_EQ(form->Window().GetTimerInterval(), 10u);
+    // The bar stays full from now on, and the next start expects this loading's time.
+    EXPECT_LE(form->EstimatedTime, form->ElapsedTime);
+    EXPECT_EQ(TGRegistry().ReadInteger("EstimateLoadingTime", -1),
+              static_cast<int>(std::nearbyint(form->EstimatedTime * 1000)));
+
+    Click(300, 480);
+    EXPECT_EQ(form->State, TTolvaneForm::stClosingFade);
+    const uint32_t fadeStart = now;
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stRunning; }));
+    EXPECT_GE(now - fadeStart, 500u);
+    EXPECT_LE(now - fadeStart, 520u);
+    EXPECT_TRUE(form->GetFader()->IsDone());
+    EXPECT_NE(form->GetManager()->GetCurrentScreen(), nullptr);
+}
+
+TEST_F(ProgramTest, EstimatedLoadingTimeComesFromTheLastLoading) {
+    CopyBuiltBundles();
+    struct Case {
+        std::function<void(TGRegistry&)> store;
+        double estimate;
+    };
+    const Case cases[] = {
+        {[](TGRegistry&) {}, 10.0},
+        {[](TGRegistry& r) { r.WriteInteger("EstimateLoadingTime", 2500); }, 2.5},
+        {[](TGRegistry& r) { r.WriteInteger("EstimateLoadingTime", 999); }, 10.0},
+        {[](TGRegistry& r) { r.WriteInteger("EstimateLoadingTime", -4000); }, 10.0},
+        {[](TGRegistry& r) { r.WriteBinary("EstimateLoadingTime", "2500"); }, 10.0},
+    };
+    for (const Case& c : cases) {
+        {
+            TGRegistry reg;
+            reg.DeleteValue("EstimateLoadingTime");
+            reg.WriteInteger("SplashScreen", 0);
+            c.store(reg);
+        }
+        Create();
+        EXPECT_EQ(form->State, TTolvaneForm::stLoading);
+        EXPECT_EQ(form->EstimatedTime, c.estimate);
+        ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stLoaded; }));
+        form.reset();
+    }
+}
+
+TEST_F(ProgramTest, ClosingIsRefusedBeforeTheGameRunsAndSavesOnClose) {
+    CopyBuiltBundles();
+    WriteRegistryInteger("FullScreen", 0);
+    Create();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    form->Window().ProcessEvents();
+    EXPECT_FALSE(form->Window().IsClosed());
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stLoaded; }));
+    form->Window().Close();
+    EXPECT_FALSE(form->Window().IsClosed());
+    Click(300, 480);
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stRunning; }));
+    form->GetManager()->SetMusicVolume(33);
+    SDL_PushEvent(&quit);
+    form->Window().ProcessEvents();
+    EXPECT_TRUE(form->Window().IsClosed());
+    EXPECT_EQ(UD3DDevice::D3DDevice, nullptr);
+    EXPECT_EQ(TGRegistry().ReadInteger("FullScreen", -1), 0);
+    std::string data;
+    TGRegistry().ReadBinary("Data", data);
+    ASSERT_GE(data.size(), 4u);
+    EXPECT_EQ(data.substr(0, 4), std::string("\x02\x64\x02\x21", 4)) << "effects 100, music 33";
+}
+
+TEST_F(ProgramTest, TheManagerIsAskedToQuitAndTheWindowCloses) {
+    CopyBuiltBundles();
+    StartToRunning();
+    form->GetManager()->Terminate();
+    Frame();
+    EXPECT_TRUE(form->Window().IsClosed());
+    EXPECT_EQ(form->ExitCode(), 0);
+}
+
+TEST_F(ProgramTest, MutingOnDeactivationAndMinimisingHappensOnceAndCloseSavesTheVolumesBefore) {
+    CopyBuiltBundles();
+    Create();
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stLoaded; }));
+    TManager* m = form->GetManager();
+    m->SetMusicVolume(60);
+    m->SetSoundVolume(40);
+    WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(form->SoundMuted);
+    EXPECT_EQ(m->GetMusicVolume(), 0);
+    EXPECT_EQ(m->GetSoundVolume(), 0);
+    WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); // still minimised: nothing comes back
+    EXPECT_EQ(m->GetMusicVolume(), 0);
+    WindowEvent(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_FALSE(form->SoundMuted);
+    EXPECT_EQ(m->GetMusicVolume(), 60);
+    EXPECT_EQ(m->GetSoundVolume(), 40);
+
+    // Closed while minimised: "Data" keeps the volumes from before the muting.
+    Click(300, 480);
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stRunning; }));
+    WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_TRUE(form->SoundMuted);
+    uint32_t before = now;
+    Frame(); // an inactive frame only presents
+    EXPECT_GT(now, before);
+    form->Window().Close();
+    ASSERT_TRUE(form->Window().IsClosed());
+    std::string data;
+    TGRegistry().ReadBinary("Data", data);
+    ASSERT_GE(data.size(), 4u);
+    EXPECT_EQ(data.substr(0, 4), std::string("\x02\x28\x02\x3C", 4)) << "effects 40, music 60";
+}
+
+TEST_F(ProgramTest, F5WinsTheSubLevelOnlyForTheCheatNameAndF8TogglesTheDebugLine) {
+    CopyBuiltBundles();
+    TCountingGameScreen* game = nullptr;
+    factories.GameScreen = [&](int, int, double, double, int, bool, IManager*) {
+        auto g = std::make_unique<TCountingGameScreen>();
+        game = g.get();
+        return g;
+    };
+    StartToRunning();
+    TManager* m = form->GetManager();
+    m->PlayLevel(1);
+    ASSERT_NE(game, nullptr);
+    m->GetCurrentPlayer()->Name = "Quibzen";
+    Key(SDLK_F5);
+    EXPECT_EQ(game->Wins, 0);
+    m->GetCurrentPlayer()->Name = TTolvaneForm::CheatCode;
+    Key(SDLK_F5);
+    EXPECT_EQ(game->Wins, 1);
+    EXPECT_FALSE(form->ShowStats);
+    Key(SDLK_F8);
+    EXPECT_TRUE(form->ShowStats);
+    Frame(); // draws the debug line
+    Key(SDLK_F8);
+    EXPECT_FALSE(form->ShowStats);
+    EXPECT_EQ(TTolvaneForm::DebugLine("1.0 demo", 59.945), "v1.0 demo FPS: 59,95");
+    EXPECT_EQ(TTolvaneForm::DebugLine("2", 0), "v2 FPS: 0,00");
+}
+
+TEST_F(ProgramTest, AFrameThatRaisesEndsTheProgramOnceWithItsMessage) {
+    CopyBuiltBundles();
+    bool raise = false;
+    factories.MainMenu = [&](IManager*) { return std::make_unique<TRaisingMenu>(&raise); };
+    StartToRunning();
+    raise = true;
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "The menu cannot be drawn\n");
+    EXPECT_TRUE(form->Stopped);
+    EXPECT_TRUE(form->Window().IsClosed());
+    EXPECT_EQ(form->ExitCode(), 1);
+}
+
+TEST_F(ProgramTest, AFailedLoadingIsReportedWithItsOwnMessageBeforeAnyManager) {
+    CopyBuiltBundles();
+    for (auto& e : fs::directory_iterator(DataFolder()))
+        if (e.path().filename().string().rfind("base.", 0) == 0)
+            FileIO::WriteFileAtomic(e.path().string(), "not a bundle");
+    WriteRegistryInteger("SplashScreen", 0);
+    Create();
+    ::testing::internal::CaptureStderr();
+    RunUntil([&] { return form->Stopped; });
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(form->Stopped);
+    EXPECT_EQ(form->GetManager(), nullptr);
+    EXPECT_EQ(form->ExitCode(), 1);
+    EXPECT_NE(err.find("TSpritePool.LoadBundle"), std::string::npos) << err;
+}
+
+TEST_F(ProgramTest, ASecondInstanceIsRefused) {
+    ASSERT_TRUE(UUtils::IsFirstInstance("7Tolvane"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ProgramMain(TScreenFactories{}), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "7 Tolvane already running\n");
+}
+
+TEST_F(ProgramTest, OutsideAWorkingFolderTheProgramSaysSoAndEnds) {
+    fs::current_path(dir.path);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ProgramMain(TScreenFactories{}), 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("working folder"), std::string::npos);
+}

@@ -1,7 +1,8 @@
 // The AVX2 forms of the busiest span loops (platform/SoftSpans.h), eight
 // pixels a step, for machines that have AVX2; the SSE2 loops choose them at
-// run time. Each returns how many pixels it did and leaves the rest to the
-// SSE2 and scalar loops. The results are the same to the bit.
+// run time. A one-row form returns how many pixels it did and leaves the
+// rest to the SSE2 and scalar loops; a rows form does every row of a quad
+// eight pixels wide or more. The results are the same to the bit.
 
 #include "platform/SoftSpans.h"
 

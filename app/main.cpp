@@ -2,14 +2,8 @@
 // program in the current folder, the game's working folder.
 
 #include "frame/UTolvaneForm.h"
-#include "menus/UGCreditsScreen.h"
-#include "menus/UGHighScoresScreen.h"
-#include "menus/UGMainMenuScreen.h"
+#include "menus/UScreenFactories.h"
 
 int main() {
-    TScreenFactories factories;
-    factories.MainMenu = [](IManager* m) { return std::make_unique<TGMainMenuScreen>(m); };
-    factories.Credits = [](IManager* m) { return std::make_unique<TGCreditsScreen>(m); };
-    factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
-    return ProgramMain(std::move(factories));
+    return ProgramMain(UScreenFactories::MakeScreenFactories());
 }

@@ -1,0 +1,460 @@
+// The whole game on the demo folder, with the screens the program entry
+// makes. Each phase runs in a process of its own, forked before anything of
+// the program has run, so that one phase's memory never counts in another's
+// peak:
+// - first start (bundles and decoded sounds built) and later starts: real
+//   time from the window's creation to the first frame of the main menu,
+//   splash off, the start button clicked as soon as it shows; against the
+//   loading's 2 s minimum;
+// - a scripted play on a fake clock at the fixed 10 ms frame time: the time
+//   each frame takes (wall and thread CPU), by what the frame showed,
+//   against the 10 ms timer; resident memory while playing against what the
+//   texture pages and decoded sounds take; resident memory and heap in use
+//   minute by minute over an hour of frames.
+//
+// Run it pinned to one core, e.g. taskset -c 3 build/bench/WholeGameBench;
+// --hour-frames N plays N frames instead of an hour's 360000, --later-starts
+// N makes N later starts (3). Not a Google Benchmark program: its figures
+// are distributions and memory, read in processes of their own.
+
+#include "bench/BenchHome.h"
+#include "bench/WholeProgram.h"
+
+#include "engine/UConfig.h"
+#include "engine/UD3DDevice.h"
+#include "engine/USoundEngine.h"
+#include "engine/USpritePool.h"
+#include "frame/UGOptions.h"
+#include "frame/UGRegistry.h"
+#include "menus/UGHighScoresScreen.h"
+#include "menus/UGMainMenuScreen.h"
+#include "menus/UGPlayAs.h"
+#include "menus/UScreenFactories.h"
+
+#include <SDL.h>
+#include <malloc.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using WholeProgram::TScriptedProgram;
+
+namespace {
+
+constexpr double TimerMs = 10.0;
+constexpr double LoadingMinimumS = 2.0;
+constexpr int FramesPerMinute = 6000; // at 10 ms
+
+// --- figures handed from a phase's process to the report ---------------------------
+
+using TFigures = std::map<std::string, double>;
+
+class TFigureSink {
+public:
+    explicit TFigureSink(int Fd) : Fd(Fd) {}
+    void Put(const std::string& Name, double Value) { dprintf(Fd, "%s %.9g\n", Name.c_str(), Value); }
+
+private:
+    int Fd;
+};
+
+// Runs Phase in a child process and gives back what it put.
+TFigures InChild(const char* Name, const std::function<void(TFigureSink&)>& Phase) {
+    std::fprintf(stderr, "-- %s\n", Name);
+    int fds[2];
+    if (pipe(fds) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        int status = 0;
+        try {
+            TFigureSink sink(fds[1]);
+            Phase(sink);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s failed: %s\n", Name, e.what());
+            status = 1;
+        }
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    ::close(fds[1]);
+    TFigures figures;
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s: the phase's process failed\n", Name);
+        std::exit(1);
+    }
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        size_t space = line.find(' ');
+        figures[line.substr(0, space)] = std::strtod(line.c_str() + space + 1, nullptr);
+        at = end + 1;
+    }
+    return figures;
+}
+
+// --- memory ------------------------------------------------------------------------------
+
+// A "Vm...:" line of /proc/self/status in KiB.
+double StatusKb(const char* Field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t len = std::strlen(Field);
+    while (std::getline(in, line))
+        if (line.compare(0, len, Field) == 0 && line[len] == ':')
+            return std::strtod(line.c_str() + len + 1, nullptr);
+    return 0;
+}
+double ResidentMiB() {
+    return StatusKb("VmRSS") / 1024;
+}
+double PeakResidentMiB() {
+    return StatusKb("VmHWM") / 1024;
+}
+// The peak starts again from the present resident size.
+void ResetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+// What the program has allocated and not freed, mapped chunks included.
+double HeapInUseMiB() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024 * 1024);
+}
+
+// What the sprite pool's texture pages take: pages x 512 x 512 x bytes per texel.
+double TexturePageMiB(int* Pages = nullptr) {
+    const int texel = UD3DDevice::D3DDevice->Use32BitTextures ? 4 : 2;
+    int pages = 0;
+    for (const TPackEntry& p : USpritePool::SpritePool->Packs)
+        pages += p.Pack->PageCount();
+    if (Pages)
+        *Pages = pages;
+    return static_cast<double>(pages) * TTexturePack::PageSize * TTexturePack::PageSize * texel / (1024 * 1024);
+}
+
+// What the decoded sounds that the mixer plays from take (each buffer once).
+double DecodedSoundMiB() {
+    std::set<const SoundBuffer*> seen;
+    double bytes = 0;
+    for (const TSoundEntry& s : USoundEngine::SoundEngine->Sounds)
+        if (s.Sound->Segment && seen.insert(s.Sound->Segment.get()).second)
+            bytes += static_cast<double>(s.Sound->Segment->Samples.size() * sizeof(float));
+    return bytes / (1024 * 1024);
+}
+
+// --- frame times -------------------------------------------------------------------------
+
+// Frame times in bins of 10 us up to 200 ms, the rest in the last bin; made
+// before the play so that counting never allocates.
+class THistogram {
+public:
+    static constexpr double BinMs = 0.01;
+    static constexpr size_t Bins = 20000;
+    THistogram() : Counts(Bins, 0) {}
+    void Add(double Ms) {
+        ++Counts[std::min(Bins - 1, static_cast<size_t>(Ms / BinMs))];
+        ++N;
+        Sum += Ms;
+        Max = std::max(Max, Ms);
+    }
+    double Percentile(double P) const {
+        const uint64_t rank = static_cast<uint64_t>(P * static_cast<double>(N - 1));
+        uint64_t seen = 0;
+        for (size_t i = 0; i < Bins; ++i) {
+            seen += Counts[i];
+            if (seen > rank)
+                return (static_cast<double>(i) + 0.5) * BinMs;
+        }
+        return Max;
+    }
+    void Put(TFigureSink& Sink, const std::string& Name) const {
+        if (N == 0)
+            return;
+        Sink.Put(Name + ".frames", static_cast<double>(N));
+        Sink.Put(Name + ".mean", Sum / static_cast<double>(N));
+        Sink.Put(Name + ".p50", Percentile(0.5));
+        Sink.Put(Name + ".p99", Percentile(0.99));
+        Sink.Put(Name + ".max", Max);
+        uint64_t over = 0;
+        for (size_t i = static_cast<size_t>(TimerMs / BinMs); i < Bins; ++i)
+            over += Counts[i];
+        Sink.Put(Name + ".over10", static_cast<double>(over));
+    }
+
+private:
+    std::vector<uint64_t> Counts;
+    uint64_t N = 0;
+    double Sum = 0;
+    double Max = 0;
+};
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// What a frame showed, for its frame time.
+enum TShown { shMenu, shMenuDialog, shHighScores, shOther, shCount };
+const char* const ShownNames[shCount] = {"menu", "menu_dialog", "highscores", "other"};
+
+// --- the phases ----------------------------------------------------------------------------
+
+// Registry values that keep a start to what is measured: no splash, windowed.
+void PrepareRegistry() {
+    UUtils::LoadConfig();
+    TGRegistry reg;
+    reg.WriteInteger("SplashScreen", 0);
+    reg.WriteInteger("FullScreen", 0);
+}
+
+void PutStart(TFigureSink& Sink, const WholeProgram::TStartTimes& t) {
+    Sink.Put("created", t.Created);
+    Sink.Put("loaded", t.Loaded);
+    Sink.Put("menu", t.Menu);
+    Sink.Put("peak_mib", PeakResidentMiB());
+}
+
+void FirstStart(TFigureSink& Sink, const fs::path& Home) {
+    fs::remove_all(BenchHome::DataFolder(Home));
+    fs::remove_all(Home / "config");
+    PrepareRegistry();
+    PutStart(Sink, WholeProgram::StartToMenu(UScreenFactories::MakeScreenFactories()));
+}
+
+void LaterStart(TFigureSink& Sink) {
+    PrepareRegistry();
+    PutStart(Sink, WholeProgram::StartToMenu(UScreenFactories::MakeScreenFactories()));
+}
+
+// A frame's input in a scripted three minutes on the main menu: in the first
+// minute the mouse goes over each button in turn (hints, hover sounds), the
+// options and the player dialog are opened and closed with Escape, the
+// high-score table is opened and left with Escape; then the mouse rests, so
+// that the idle table comes and closes itself.
+void ScriptedInput(TScriptedProgram& P, int Minute, int Frame) {
+    if (Minute % 3 != 0)
+        return;
+    auto* menu = dynamic_cast<TGMainMenuScreen*>(P.Current());
+    const bool bare = menu && !menu->DialogOpen();
+    const size_t buttons = UGMainMenuScreen::ButtonNames.size();
+    if (bare && Frame % 100 == 0 && static_cast<size_t>(Frame / 100) < buttons)
+        P.MoveOnto(menu->FindChild(UGMainMenuScreen::ButtonNames[static_cast<size_t>(Frame / 100)]));
+    else if (bare && Frame == 1000)
+        P.ClickOn(menu->FindChild("bt_options"));
+    else if (menu && Frame == 1500 && menu->Options->Visible)
+        P.Key(SDLK_ESCAPE);
+    else if (bare && Frame == 2000)
+        P.ClickOn(menu->FindChild("bt_player"));
+    else if (menu && Frame == 2500 && menu->PlayAs->Visible)
+        P.Key(SDLK_ESCAPE);
+    else if (bare && Frame == 3000)
+        P.ClickOn(menu->FindChild("bt_scores"));
+    else if (Frame == 3500 && dynamic_cast<TGHighScoresScreen*>(P.Current()))
+        P.Key(SDLK_ESCAPE);
+}
+
+void Play(TFigureSink& Sink, int HourFrames) {
+    Sink.Put("rss_before_start_mib", ResidentMiB());
+    PrepareRegistry();
+    TScriptedProgram p(UScreenFactories::MakeScreenFactories());
+    if (!p.StartToMenu())
+        throw std::runtime_error("the main menu never came");
+    Sink.Put("start_peak_mib", PeakResidentMiB());
+    // A new player: the name dialog opens by itself on the first start.
+    for (int32_t k : {SDLK_b, SDLK_e, SDLK_n, SDLK_c, SDLK_h, SDLK_RETURN}) {
+        p.Key(k);
+        p.Frame();
+    }
+    p.Key(SDLK_RETURN); // the greetings
+    p.Frame();
+    auto* menu = dynamic_cast<TGMainMenuScreen*>(p.Current());
+    if (!menu || menu->DialogOpen())
+        throw std::runtime_error("no bare main menu after the new player");
+
+    std::array<THistogram, shCount> wall;
+    std::array<THistogram, shCount> cpu;
+    const int minutes = (HourFrames + FramesPerMinute - 1) / FramesPerMinute;
+    std::vector<double> rss(static_cast<size_t>(minutes) + 1), heap(rss.size());
+    double contentPeak = 0;
+    int pages = 0;
+    rss[0] = ResidentMiB();
+    heap[0] = HeapInUseMiB();
+    ResetPeakResident();
+    using clock = std::chrono::steady_clock;
+    for (int i = 0; i < HourFrames; ++i) {
+        const int minute = i / FramesPerMinute, frame = i % FramesPerMinute;
+        ScriptedInput(p, minute, frame);
+        TGWidget* current = p.Current();
+        TShown shown = shOther;
+        if (auto* m = dynamic_cast<TGMainMenuScreen*>(current))
+            shown = m->DialogOpen() ? shMenuDialog : shMenu;
+        else if (dynamic_cast<TGHighScoresScreen*>(current))
+            shown = shHighScores;
+        const auto w0 = clock::now();
+        const double c0 = ThreadCpuMs();
+        p.Frame();
+        cpu[shown].Add(ThreadCpuMs() - c0);
+        wall[shown].Add(std::chrono::duration<double, std::milli>(clock::now() - w0).count());
+        if (p.Program().Stopped || p.Program().Window().IsClosed())
+            throw std::runtime_error("the program ended during the play");
+        if (frame == FramesPerMinute - 1 || i == HourFrames - 1) {
+            rss[static_cast<size_t>(minute) + 1] = ResidentMiB();
+            heap[static_cast<size_t>(minute) + 1] = HeapInUseMiB();
+            contentPeak = std::max(contentPeak, TexturePageMiB(&pages) + DecodedSoundMiB());
+            if ((minute + 1) % 10 == 0)
+                std::fprintf(stderr, "   minute %d: rss %.1f MiB, heap %.2f MiB\n", minute + 1,
+                             rss[static_cast<size_t>(minute) + 1], heap[static_cast<size_t>(minute) + 1]);
+        }
+    }
+    for (int s = 0; s < shCount; ++s) {
+        wall[static_cast<size_t>(s)].Put(Sink, std::string("wall.") + ShownNames[s]);
+        cpu[static_cast<size_t>(s)].Put(Sink, std::string("cpu.") + ShownNames[s]);
+    }
+    Sink.Put("play_peak_mib", PeakResidentMiB());
+    {
+        const struct mallinfo2 m = mallinfo2();
+        std::fprintf(stderr, "   RssAnon %.1f RssFile %.1f RssShmem %.1f MiB; arena %.1f in use %.1f free %.1f mapped %.1f MiB\n",
+                     StatusKb("RssAnon") / 1024, StatusKb("RssFile") / 1024, StatusKb("RssShmem") / 1024,
+                     m.arena / 1048576.0, m.uordblks / 1048576.0, m.fordblks / 1048576.0, m.hblkhd / 1048576.0);
+    }
+    Sink.Put("pages", pages);
+    Sink.Put("pages_mib", TexturePageMiB());
+    Sink.Put("sounds_mib", DecodedSoundMiB());
+    Sink.Put("content_peak_mib", contentPeak);
+    Sink.Put("minutes", minutes);
+    // Past the first minute, the menu's pictures and sounds have all been used.
+    Sink.Put("rss_start_mib", rss[0]);
+    Sink.Put("rss_minute1_mib", rss[std::min<size_t>(1, rss.size() - 1)]);
+    Sink.Put("rss_last_mib", rss.back());
+    Sink.Put("rss_max_after1_mib", *std::max_element(rss.begin() + std::min<size_t>(1, rss.size() - 1), rss.end()));
+    Sink.Put("rss_min_after1_mib", *std::min_element(rss.begin() + std::min<size_t>(1, rss.size() - 1), rss.end()));
+    Sink.Put("heap_start_mib", heap[0]);
+    Sink.Put("heap_minute1_mib", heap[std::min<size_t>(1, heap.size() - 1)]);
+    Sink.Put("heap_last_mib", heap.back());
+    Sink.Put("heap_max_after1_mib",
+             *std::max_element(heap.begin() + std::min<size_t>(1, heap.size() - 1), heap.end()));
+}
+
+// --- the report --------------------------------------------------------------------------
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+void PrintStart(const char* Name, const TFigures& f) {
+    std::printf("  %-22s %6.2f s  (window made %.2f s, loading %.2f s, click to menu %.2f s; peak RSS %.0f MiB)\n",
+                Name, f.at("menu"), f.at("created"), f.at("loaded") - f.at("created"), f.at("menu") - f.at("loaded"),
+                f.at("peak_mib"));
+}
+
+void PrintFrames(const TFigures& f, const char* Kind, const char* Shown, const char* Label) {
+    const std::string k = std::string(Kind) + "." + Shown;
+    if (!f.count(k + ".frames"))
+        return;
+    std::printf("  %-26s %8.0f frames  mean %6.3f  p50 %6.3f  p99 %6.3f  max %7.3f ms  over 10 ms: %.0f\n", Label,
+                f.at(k + ".frames"), f.at(k + ".mean"), f.at(k + ".p50"), f.at(k + ".p99"), f.at(k + ".max"),
+                f.at(k + ".over10"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int hourFrames = 60 * FramesPerMinute;
+    int laterStarts = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--hour-frames") == 0 && i + 1 < argc)
+            hourFrames = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--later-starts") == 0 && i + 1 < argc)
+            laterStarts = std::max(1, std::atoi(argv[++i]));
+        else {
+            std::fprintf(stderr, "usage: %s [--hour-frames N] [--later-starts N]\n", argv[0]);
+            return 1;
+        }
+    }
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    sched_getaffinity(0, sizeof cpus, &cpus);
+    const std::string loadBefore = LoadAverage();
+    const fs::path home = BenchHome::Enter();
+
+    const TFigures first = InChild("first start", [&](TFigureSink& s) { FirstStart(s, home); });
+    std::vector<TFigures> later;
+    for (int i = 0; i < laterStarts; ++i)
+        later.push_back(InChild("later start", [](TFigureSink& s) { LaterStart(s); }));
+    const TFigures play = InChild("scripted play", [&](TFigureSink& s) { Play(s, hourFrames); });
+    BenchHome::Leave(home);
+
+    std::printf("\nwhole game on the demo folder: %d core(s) allowed, load average %s before, %s after\n",
+                CPU_COUNT(&cpus), loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("\nstart to the main menu (real time, no splash, click at once; the loading waits at least "
+                "%.0f s, the fade is 0.5 s):\n",
+                LoadingMinimumS);
+    PrintStart("first start", first);
+    std::vector<double> menus;
+    for (size_t i = 0; i < later.size(); ++i) {
+        PrintStart(("later start " + std::to_string(i + 1)).c_str(), later[i]);
+        menus.push_back(later[i].at("menu"));
+    }
+    std::sort(menus.begin(), menus.end());
+    std::printf("  later starts, median %.2f s = %.2f x the %.0f s loading minimum\n", menus[menus.size() / 2],
+                menus[menus.size() / 2] / LoadingMinimumS, LoadingMinimumS);
+
+    std::printf("\nframe time at the fixed 10 ms frame time, %d frames scripted (timer %.0f ms):\n", hourFrames,
+                TimerMs);
+    const char* labels[shCount] = {"main menu", "main menu with a dialog", "high-score table", "other"};
+    for (const char* kind : {"wall", "cpu"}) {
+        std::printf(" %s:\n", std::strcmp(kind, "wall") == 0 ? "wall time" : "thread CPU time");
+        for (int s = 0; s < shCount; ++s)
+            PrintFrames(play, kind, ShownNames[s], labels[s]);
+    }
+
+    const double content = play.at("content_peak_mib");
+    std::printf("\nmemory while playing:\n");
+    std::printf("  texture pages %.0f (%.1f MiB) + decoded sounds %.1f MiB = %.1f MiB\n", play.at("pages"),
+                play.at("pages_mib"), play.at("sounds_mib"), content);
+    std::printf("  peak RSS while playing %.1f MiB = %.2f x pages + sounds (aim: at most 1.3 x)\n",
+                play.at("play_peak_mib"), play.at("play_peak_mib") / content);
+    std::printf("  (RSS before the start %.1f MiB; peak RSS of the start %.1f MiB)\n",
+                play.at("rss_before_start_mib"), play.at("start_peak_mib"));
+    std::printf("\nmemory over %.0f minutes of play at the fixed frame time:\n", play.at("minutes"));
+    std::printf("  RSS:  at the menu %.2f, after minute 1 %.2f, last %.2f MiB; after minute 1 between %.2f "
+                "and %.2f MiB\n",
+                play.at("rss_start_mib"), play.at("rss_minute1_mib"), play.at("rss_last_mib"),
+                play.at("rss_min_after1_mib"), play.at("rss_max_after1_mib"));
+    std::printf("  heap in use: at the menu %.3f, after minute 1 %.3f, last %.3f, most after minute 1 %.3f MiB\n",
+                play.at("heap_start_mib"), play.at("heap_minute1_mib"), play.at("heap_last_mib"),
+                play.at("heap_max_after1_mib"));
+    return 0;
+}

@@ -2,12 +2,16 @@
 // program in the current folder, the game's working folder.
 
 #include "frame/UTolvaneForm.h"
+#include "menus/UGCongratulationsScreen.h"
 #include "menus/UGCreditsScreen.h"
+#include "menus/UGHelpScreen.h"
 #include "menus/UGHighScoresScreen.h"
 
 int main() {
     TScreenFactories factories;
     factories.Credits = [](IManager* m) { return std::make_unique<TGCreditsScreen>(m); };
     factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
+    factories.Help = [](IManager* m) { return std::make_unique<TGHelpScreen>(m); };
+    factories.Congratulations = [](IManager* m) { return std::make_unique<TCongratulationsScreen>(m); };
     return ProgramMain(std::move(factories));
 }

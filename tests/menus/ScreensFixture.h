@@ -10,6 +10,7 @@
 #include "tests/engine/DrawFixtures.h"
 #include "tests/frame/FrameFixtures.h"
 #include "tests/frame/ManagerFixtures.h"
+#include "tests/gameplay/BoardDoubles.h"
 
 #include "engine/USoundEngine.h"
 #include "engine/USpritePool.h"
@@ -82,17 +83,7 @@ struct ScreensFixture : ::testing::Test {
 
     // Every sound of the configuration, silent, on a mixer nobody pulls: the
     // voices it holds tell how often each sound was started.
-    static void SilentSounds() {
-        USoundEngine::SoundEngine = std::make_unique<TSoundEngine>(0, true, true);
-        TSoundEngine& engine = *USoundEngine::SoundEngine;
-        auto silence = std::make_shared<SoundBuffer>();
-        silence->Samples.assign(2, 0.0f);
-        IXMLSoundTypeList* sounds = UUtils::Config->Get_Sound();
-        for (int i = 0; i < sounds->Count(); ++i)
-            engine.Sounds.push_back(TSoundEntry{
-                USoundEngine::MakeSoundId("audio/" + sounds->Get_Item(i)->Get_Src()),
-                std::make_unique<TSound>(silence, engine.Performance.get(), engine.DefaultAudioPath), 1});
-    }
+    static void SilentSounds() { boardtest::MakeSilentSoundEngine(); }
     static int Voices(const std::string& Id) {
         TSound* s = USoundEngine::SoundEngine->GetSound(Id);
         return USoundEngine::SoundEngine->Performance->VoiceCount(s->SegmentId);

@@ -2,7 +2,9 @@
 // program in the current folder, the game's working folder.
 
 #include "frame/UTolvaneForm.h"
+#include "menus/UGCongratulationsScreen.h"
 #include "menus/UGCreditsScreen.h"
+#include "menus/UGHelpScreen.h"
 #include "menus/UGHighScoresScreen.h"
 #include "menus/UGMainMenuScreen.h"
 
@@ -11,5 +13,7 @@ int main() {
     factories.MainMenu = [](IManager* m) { return std::make_unique<TGMainMenuScreen>(m); };
     factories.Credits = [](IManager* m) { return std::make_unique<TGCreditsScreen>(m); };
     factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
+    factories.Help = [](IManager* m) { return std::make_unique<TGHelpScreen>(m); };
+    factories.Congratulations = [](IManager* m) { return std::make_unique<TCongratulationsScreen>(m); };
     return ProgramMain(std::move(factories));
 }

@@ -140,6 +140,17 @@ inline std::string Map(std::initializer_list<std::string> rows) {
     return Map(std::vector<std::string>(rows));
 }
 
+// A random map from a mix of cell characters, each as likely as its share of
+// Mix; '?' stands for a random map digit 1 .. Colours.
+inline std::string RandomMap(const std::string& Mix, int Colours) {
+    std::string map;
+    for (int i = 0; i < 100; ++i) {
+        const char c = Mix[static_cast<size_t>(UUtils::Random(static_cast<int>(Mix.size())))];
+        map += c == '?' ? static_cast<char>('1' + UUtils::Random(Colours)) : c;
+    }
+    return map;
+}
+
 // Item d of the "Element" list has sprite index 11 + d, so map digit d is marble 11 + d.
 inline constexpr int ElementItems = 8;
 inline std::string Elements(int count = ElementItems) {

@@ -120,12 +120,12 @@ protected:
     }
     // Frames until the board waits for the player in state 1.
     static int RunToRest(TField& F, int Limit = 3000) {
-        return RunUntil(F, [&] { return F.State == 1; }, Limit);
+        return RunUntil(
+            F, [&] { return F.State == 1; }, Limit);
     }
     // The states the board passed through, one entry per change, until Stop
     // holds before a frame (at most Limit frames).
-    template <class Pred>
-    static std::vector<int> StatesUntil(TField& F, Pred Stop, int Limit = 3000) {
+    template <class Pred> static std::vector<int> StatesUntil(TField& F, Pred Stop, int Limit = 3000) {
         std::vector<int> states{F.State};
         for (int i = 0; i < Limit && !Stop(); ++i) {
             F.Draw();

@@ -305,14 +305,11 @@ TEST_F(FieldInput, TheMoveSearchFindsTheLastMoveOfTheOrientationTriedFirst) {
     for (uint64_t seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE(seed);
         UUtils::SetRandSeed(seed);
+        // Filled by the first fill (few lines), or marbles of four colours at random (many).
         const bool fill = seed % 2 == 0;
-        std::string map;
-        for (int i = 0; i < 100; ++i) {
-            const int k = UUtils::Random(100);
-            map += fill ? (k < 10 ? '#' : k < 14 ? 'x' : k < 16 ? 'a' : '.')
-                        : (k < 8 ? '#' : k < 12 ? 'x' : k < 14 ? 'b' : k < 18 ? '.'
-                                                                         : static_cast<char>('1' + k % 4));
-        }
+        const std::string map =
+            fill ? boardtest::RandomMap(std::string(10, '#') + "xxxxaa" + std::string(84, '.'), 4)
+                 : boardtest::RandomMap("########xxxxbb...." + std::string(82, '?'), 4);
         Board b(SubLevelSpec(map, "P0=\"0123\""));
         TField& f = b.F();
         if (fill)
@@ -522,14 +519,32 @@ TEST_F(FieldInput, GlintWaveDelaysRunFromTheCentreOrFromTheTopLeftCorner) {
         double Delay;
     };
     const Case cases[] = {
-        {0, 4, 4, 0.1 * std::sqrt(0.5)}, {0, 5, 5, 0.1 * std::sqrt(0.5)}, {0, 0, 0, 0.1 * std::sqrt(40.5)},
+        {0, 4, 4, 0.1 * std::sqrt(0.5)},
+        {0, 5, 5, 0.1 * std::sqrt(0.5)},
+        {0, 0, 0, 0.1 * std::sqrt(40.5)},
         {0, 9, 4, 0.1 * std::sqrt(20.5)},
         // The spiral: (0, 0) is 0, column 0 down, row 9 right, column 9 up,
         // row 0 left, then column 1 down ... (5, 5) is 98 and (4, 5) 99.
-        {1, 4, 5, 0}, {1, 5, 5, 0.01}, {1, 5, 4, 0.02}, {1, 4, 4, 0.03}, {1, 0, 0, 0.99}, {1, 9, 0, 0.90},
-        {1, 9, 9, 0.81}, {1, 0, 9, 0.72}, {1, 0, 1, 0.64}, {1, 1, 1, 0.63}, {1, 8, 1, 0.56},
-        {2, 0, 0, 0}, {2, 9, 9, 0.9}, {2, 3, 4, 0.35},
-        {3, 0, 0, 0}, {3, 0, 9, 0.09}, {3, 1, 9, 0.10}, {3, 1, 0, 0.19}, {3, 9, 0, 0.99}, {3, 9, 9, 0.90},
+        {1, 4, 5, 0},
+        {1, 5, 5, 0.01},
+        {1, 5, 4, 0.02},
+        {1, 4, 4, 0.03},
+        {1, 0, 0, 0.99},
+        {1, 9, 0, 0.90},
+        {1, 9, 9, 0.81},
+        {1, 0, 9, 0.72},
+        {1, 0, 1, 0.64},
+        {1, 1, 1, 0.63},
+        {1, 8, 1, 0.56},
+        {2, 0, 0, 0},
+        {2, 9, 9, 0.9},
+        {2, 3, 4, 0.35},
+        {3, 0, 0, 0},
+        {3, 0, 9, 0.09},
+        {3, 1, 9, 0.10},
+        {3, 1, 0, 0.19},
+        {3, 9, 0, 0.99},
+        {3, 9, 9, 0.90},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(TField::BlinkDelay(c.Kind, c.Row, c.Col), c.Delay, 1e-12)

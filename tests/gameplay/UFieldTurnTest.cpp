@@ -267,6 +267,24 @@ TEST_F(FieldTurn, ABoardWithoutMovesIsRecolouredAndItsNewLinesScore) {
     ExpectAtRest(b);
 }
 
+TEST_F(FieldTurn, ARecolouringThatLeavesNoMoveStartsAgain) {
+    // Marbles between holes like the squares of a chessboard: never a line.
+    const std::string map = PatternMap(NoMove, [](int r, int c, char ch) { return (r + c) % 2 ? '#' : ch; });
+    Board b{SubLevelSpec(map)};
+    TField& f = b.F();
+    f.Start();
+    std::vector<int> states;
+    ASSERT_GT(RunUntil(f,
+                       [&] {
+                           if (states.empty() || states.back() != f.State)
+                               states.push_back(f.State);
+                           return b.Screen.Messages.size() == 2;
+                       }),
+              0);
+    EXPECT_EQ(states, (std::vector<int>{1, 9, 1, 9})); // after each frame
+    EXPECT_EQ(b.Screen.Messages, (std::vector<uint8_t>{2, 2}));
+}
+
 TEST_F(FieldTurn, ASpecialCountsAsAMove) {
     const std::string map = PatternMap(NoMove, [](int r, int c, char ch) { return r + c == 0 ? 'c' : ch; });
     Board b{SubLevelSpec(map)};

@@ -3,6 +3,9 @@
 #include "engine/UUtils.h"
 #include "platform/FileIO.h"
 
+#include <expat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <sys/stat.h>
@@ -140,20 +143,25 @@ TOLVANE_XML_LIST_CTOR(Level)
 
 // --- elements with children ----------------------------------------------------------------
 
-namespace {
-void GatherText(pugi::xml_node node, std::string& out) {
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            out += child.value();
-        else if (child.type() == pugi::node_element)
-            GatherText(child, out);
-    }
-}
-} // namespace
-
 std::string IXMLFieldType::Text() const {
+    // The text of every descendant in document order, walked without
+    // recursion so that no depth of nesting can exhaust the stack.
     std::string text;
-    GatherText(FNode, text);
+    pugi::xml_node node = FNode.first_child();
+    while (node) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+            text += node.value();
+        if (node.type() == pugi::node_element && node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (!node.next_sibling()) {
+            node = node.parent();
+            if (node == FNode)
+                return text;
+        }
+        node = node.next_sibling();
+    }
     return text;
 }
 
@@ -181,11 +189,77 @@ IXMLTolvaneType::IXMLTolvaneType(pugi::xml_node node)
 
 // --- document ------------------------------------------------------------------------------
 
+namespace {
+
+// An expat parser that takes the encoding from the document itself.
+struct TExpatParser {
+    XML_Parser Parser = XML_ParserCreate(nullptr);
+    bool DoctypeRefused = false;
+    TExpatParser() = default;
+    ~TExpatParser() {
+        if (Parser)
+            XML_ParserFree(Parser);
+    }
+    TExpatParser(const TExpatParser&) = delete;
+    TExpatParser& operator=(const TExpatParser&) = delete;
+};
+
+// Entities and attribute defaults declared in a DTD would read differently
+// through the tree, which knows no DTD: a document with one is refused.
+void XMLCALL RefuseDoctype(void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto* parser = static_cast<TExpatParser*>(userData);
+    parser->DoctypeRefused = true;
+    XML_StopParser(parser->Parser, XML_FALSE);
+}
+
+} // namespace
+
 namespace UConfig {
 
+bool SwitchIsOn(const TXMLNode& node, const std::string& name) {
+    const TXMLVariant value = node.ReadAttribute(name);
+    if (value.IsNull())
+        return true;
+    try {
+        return value.AsInteger() != 0;
+    } catch (const EConvertError&) {
+        return true;
+    }
+}
+
+void CheckWellFormed(const std::string& bytes) {
+    TExpatParser parser;
+    if (!parser.Parser)
+        UUtils::RaiseError("The configuration document cannot be checked: out of memory");
+    XML_SetUserData(parser.Parser, &parser);
+    XML_SetStartDoctypeDeclHandler(parser.Parser, RefuseDoctype);
+    // XML_Parse takes an int length: hand the text over in pieces.
+    constexpr size_t Piece = size_t{1} << 30;
+    size_t done = 0;
+    XML_Status status = XML_STATUS_OK;
+    do {
+        const size_t n = std::min(Piece, bytes.size() - done);
+        const bool last = done + n == bytes.size();
+        status = XML_Parse(parser.Parser, bytes.data() + done, static_cast<int>(n), last ? XML_TRUE : XML_FALSE);
+        done += n;
+    } while (status == XML_STATUS_OK && done < bytes.size());
+    if (status == XML_STATUS_OK)
+        return;
+    const std::string reason = parser.DoctypeRefused
+                                   ? "a document type declaration is not supported"
+                                   : XML_ErrorString(XML_GetErrorCode(parser.Parser));
+    UUtils::RaiseError("The configuration document is not well-formed: " + reason + " (line " +
+                       std::to_string(XML_GetCurrentLineNumber(parser.Parser)) + ", column " +
+                       std::to_string(XML_GetCurrentColumnNumber(parser.Parser) + 1) + ")");
+}
+
 void ParseDocument(pugi::xml_document& doc, const std::string& bytes) {
-    // parse_default: no DOCTYPE node, only the predefined and numeric
-    // references are expanded; nothing outside the text is ever fetched.
+    // pugixml builds the tree but lets through much that is not XML (a
+    // duplicate attribute, an undefined entity, text after the root element, a
+    // bare "<" in an attribute); expat, a conforming parser, checks first.
+    CheckWellFormed(bytes);
+    // parse_default: only the predefined and numeric references are expanded
+    // (there is no DTD to declare others); nothing outside the text is fetched.
     pugi::xml_parse_result result =
         doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
     if (!result)

@@ -435,8 +435,18 @@ namespace UConfig {
 // is not "Tolvane". The result reads through doc, which must outlive it.
 std::unique_ptr<TXMLTolvaneType> GetTolvane(const pugi::xml_document& doc);
 
-// Parses XML bytes (encoding taken from a byte-order mark or the declaration;
-// no DTD is processed) into doc; fails with the parser's message.
+// A switch read by name ("Dithering", "Force16Bit"): off only when node has
+// the attribute and it reads as the whole number 0; absent, any other number
+// and text that is no number all count as on.
+bool SwitchIsOn(const TXMLNode& node, const std::string& name);
+
+// Fails unless bytes are a well-formed XML document (checked by expat;
+// encoding taken from a byte-order mark or the declaration) without a
+// document type declaration. The message names the reason, line and column.
+void CheckWellFormed(const std::string& bytes);
+
+// Checks bytes as above and parses them into doc; fails with the parser's
+// message.
 void ParseDocument(pugi::xml_document& doc, const std::string& bytes);
 
 } // namespace UConfig

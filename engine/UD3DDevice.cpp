@@ -7,18 +7,11 @@
 
 namespace {
 
-// The root attribute "Force16Bit" allows 32-bit textures only when it is
-// there and equals 0; any other value, also one that is no number, does not.
-bool Force16BitIsZero() {
+// The root attribute "Force16Bit", a switch read by name: 32-bit textures
+// only when it is there and 0.
+bool Force16BitIsOn() {
     TOLVANE_ASSERT_MSG(UUtils::Config != nullptr, "TD3DDevice.Initialize: no configuration loaded");
-    const TXMLVariant value = UUtils::Config->ReadAttribute("Force16Bit");
-    if (value.IsNull())
-        return false;
-    try {
-        return value == 0;
-    } catch (const EConvertError&) {
-        return false;
-    }
+    return UConfig::SwitchIsOn(*UUtils::Config, "Force16Bit");
 }
 
 void Fire(const TD3DDevice::TDeviceEvent& event, TD3DDevice* sender) {
@@ -110,7 +103,7 @@ void TD3DDevice::Initialize(int Width, int Height, WindowHandle FocusWindow, Win
 
     Fire(OnInit, this);
 
-    Use32BitTextures = FullScreenFormat == PixelFormat::X8R8G8B8 && Force16BitIsZero();
+    Use32BitTextures = FullScreenFormat == PixelFormat::X8R8G8B8 && !Force16BitIsOn();
 
     ResetDevice();
 }

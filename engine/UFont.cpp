@@ -5,6 +5,7 @@
 #include "engine/UUtils.h"
 #include "platform/Error.h"
 #include "platform/FileIO.h"
+#include "platform/ImageCodecs.h"
 
 #include <charconv>
 #include <cstdio>
@@ -15,7 +16,7 @@ bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-// Sums that wrap instead of overflowing: only absurd descriptions get there.
+// Sums that wrap instead of overflowing: only absurdly long texts get there.
 int WrapAdd(int a, int b) {
     return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -69,10 +70,18 @@ std::vector<TGlyph> ParseDescription(std::string_view Text, const std::string& F
     const size_t n = values.size() / 2;
     std::vector<TGlyph> glyphs;
     glyphs.reserve(n);
+    // The glyphs stand side by side on one picture, which is never wider than
+    // the widest the game loads: bounding them here keeps every rectangle and
+    // sum made from them in range.
     int x = 0;
     for (size_t i = 0; i < n; ++i) {
+        if (values[i] < 0 || values[i] > ImageCodecs::MaxPictureSide - x)
+            UUtils::RaiseError("TFont.Create failed: glyph " + std::to_string(i) + " of \"" + FileName +
+                               "\" has the width " + std::to_string(values[i]) +
+                               "; the widths must be positive and add up to at most " +
+                               std::to_string(ImageCodecs::MaxPictureSide));
         glyphs.push_back(TGlyph{static_cast<uint8_t>(values[n + i] & 0xFF), x, values[i]});
-        x = WrapAdd(x, values[i]);
+        x += values[i];
     }
     return glyphs;
 }
@@ -104,7 +113,7 @@ void TFont::TextOut(const std::string& Text, int X, int Y) const {
     for (char c : Text) {
         TGlyph g;
         FindGlyph(c, g);
-        Sprite->DrawRect(TRect{g.X, 0, WrapAdd(g.X, g.Width), Sprite->Height}, 255, x, Y, 1, bmNormal);
+        Sprite->DrawRect(TRect{g.X, 0, g.X + g.Width, Sprite->Height}, 255, x, Y, 1, bmNormal);
         x = WrapAdd(x, g.Width);
     }
 }

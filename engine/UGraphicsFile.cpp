@@ -89,6 +89,8 @@ TGIFFile::TGIFFile(const std::string& fileName) {
     // An animation: frame i shows images 0 to i drawn over each other on
     // magenta, whatever disposal the file asks for, and the count in the name
     // is ignored. Each frame therefore starts as a copy of the one before.
+    // Many tiny images on a large screen would make as many large frames.
+    ImageCodecs::CheckPictureSize(fileName, w, h, n);
     Frames.resize(static_cast<size_t>(n));
     TBitmap32 canvas(w, h, clMagenta32);
     for (int i = 0; i < n; ++i) {
@@ -181,18 +183,13 @@ void DitherBitmap(TBitmap32& bitmap) {
     }
 }
 
-bool DitherWanted(bool use32BitTextures, std::optional<int32_t> dithering) {
-    if (use32BitTextures)
-        return false;
-    return !dithering.has_value() || *dithering != 0;
+bool DitherWanted(bool use32BitTextures, bool ditheringOn) {
+    return !use32BitTextures && ditheringOn;
 }
 
-std::optional<int32_t> ConfiguredDithering() {
+bool ConfiguredDithering() {
     TOLVANE_ASSERT_MSG(UUtils::Config != nullptr, "ConfiguredDithering: no configuration loaded");
-    const TXMLVariant value = UUtils::Config->ReadAttribute("Dithering");
-    if (value.IsNull())
-        return std::nullopt;
-    return value.AsInteger();
+    return UConfig::SwitchIsOn(*UUtils::Config, "Dithering");
 }
 
 std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName, bool dither) {

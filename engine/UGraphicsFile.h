@@ -88,17 +88,18 @@ uint8_t DitherValue(uint8_t v, int phase);
 void DitherBitmap(TBitmap32& bitmap);
 
 // Whether loaded files are dithered: never with 32-bit texture pages,
-// otherwise unless the configured "Dithering" is 0 (absent counts as not 0).
-bool DitherWanted(bool use32BitTextures, std::optional<int32_t> dithering);
+// otherwise when the configured "Dithering" is on.
+bool DitherWanted(bool use32BitTextures, bool ditheringOn);
 
 // Chooses the loader by the last three characters of the file name (lower
 // case): "jpg", "gif" or "png"; any other raises
 // Unsupported file format: "<ext>". Dithers the new file when dither is set.
 std::unique_ptr<TGraphicsFile> LoadGraphicsFile(const std::string& fileName, bool dither);
 
-// The configuration's root attribute "Dithering" read by name, or nullopt when
-// the root has none. The configuration must be loaded.
-std::optional<int32_t> ConfiguredDithering();
+// The configuration's root attribute "Dithering", a switch read by name: off
+// only when it is 0 (absent or no number counts as on, as for "Force16Bit").
+// The configuration must be loaded.
+bool ConfiguredDithering();
 
 // LoadGraphicsFile with the dithering the run asks for: with 16-bit texture
 // pages (the global device's Use32BitTextures false) unless the configured

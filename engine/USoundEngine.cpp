@@ -107,6 +107,26 @@ std::string DataFolderBase() {
 }
 } // namespace
 
+bool StaysBelow(const std::string& Path) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = Path.find('/', start);
+        if (Path.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0)
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+size_t CacheReservation(int64_t ClaimedFrames, uint16_t BlockAlign) {
+    // Ten minutes of 44.1 kHz stereo: the demo's longest track is well below.
+    constexpr int64_t MaxBytes = int64_t{44100} * 60 * 10 * 4;
+    if (ClaimedFrames <= 0 || BlockAlign == 0)
+        return 0;
+    return static_cast<size_t>(std::min(ClaimedFrames, MaxBytes / BlockAlign) * BlockAlign);
+}
+
 void CreateAudioCacheFolders() {
     const std::string base = DataFolderBase();
     ForceDirectory(base + "/audio");
@@ -279,6 +299,11 @@ void TSoundEngine::GetCachedWav(const std::string& Path, std::string& WavName, d
     if (ext == "wav") {
         WavName = Path;
     } else if (ext == "ogg") {
+        // The cache file is the source's path below the data folder: a ".."
+        // in it would write elsewhere.
+        if (!StaysBelow(Path))
+            UUtils::RaiseError("TSoundEngine.GetCachedWav failed: the source \"" + Path +
+                               "\" leads out of its folder, so its cache file would lie outside the data folder");
         CreateAudioCacheFolders();
         WavName = UUtils::GetDataFolder() + Path + ".wav";
         // The cache file's own folder, for sources in any other sub-folder.
@@ -355,13 +380,7 @@ void TSoundEngine::ConvertOggToWav(const std::string& OggPath, const std::string
     format.AvgBytesPerSec = format.SamplesPerSec * format.BlockAlign;
     format.Size = 0;
 
-    const ogg_int64_t total = ov_pcm_total(&decoder.File, -1);
-    // The length the stream claims is only a hint for the buffer: a damaged
-    // file may claim anything.
-    constexpr ogg_int64_t MaxHintFrames = ogg_int64_t{44100} * 60 * 10;
-    const size_t expected =
-        total > 0 ? static_cast<size_t>(std::min(total, MaxHintFrames)) * format.BlockAlign : 0;
-    TWaveWriter writer(WavName, format, expected);
+    TWaveWriter writer(WavName, format, CacheReservation(ov_pcm_total(&decoder.File, -1), format.BlockAlign));
 
     const bool scale = std::fabs(Volume - 1) > 0.00001;
     char buffer[2048];

@@ -108,5 +108,12 @@ void ForceDirectory(const std::string& Path);
 // halves to even and saturating at the 16-bit range.
 void ScaleSamples(unsigned char* Block, size_t Bytes, double Volume);
 void CreateAudioCacheFolders();
+// Whether a relative path has no ".." part, so that it stays below whatever
+// folder it is taken in.
+bool StaysBelow(const std::string& Path);
+// The bytes to set aside for a decoded stream that claims ClaimedFrames frames
+// of BlockAlign bytes: the claim is only a hint (a damaged file may claim
+// anything), so it is bounded in bytes, whatever the channel count.
+size_t CacheReservation(int64_t ClaimedFrames, uint16_t BlockAlign);
 
 } // namespace USoundEngine

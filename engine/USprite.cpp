@@ -4,6 +4,7 @@
 #include "engine/UGraphicsFile.h"
 #include "engine/UUtils.h"
 #include "engine/UValueStream.h"
+#include "platform/ImageCodecs.h"
 #include "platform/Surface.h"
 
 #include <algorithm>
@@ -352,7 +353,11 @@ std::unique_ptr<TSprite> TSprite::ReadRecord(TReader& Reader, TTexturePack& Pack
     s->Height = Reader.ReadInteger();
     s->Blend = Reader.ReadBoolean();
     const int32_t n = Reader.ReadInteger();
-    if (s->Width < 0 || s->Height < 0)
+    // No frame is larger than the largest picture the loaders take; a larger
+    // size is damage, and would overflow while the tiles are cut.
+    if (s->Width < 0 || s->Height < 0 || s->Width > ImageCodecs::MaxPictureSide ||
+        s->Height > ImageCodecs::MaxPictureSide ||
+        int64_t{s->Width} * s->Height > ImageCodecs::MaxPicturePixels)
         InvalidValue();
     // The tiles must be the cut of the frame's size, each placed inside a page.
     const int64_t expected = (int64_t{s->Width} / P + 1) * (int64_t{s->Height} / P + 1);

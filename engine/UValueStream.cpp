@@ -139,8 +139,9 @@ TWriter::TWriter(std::ostream& Stream, size_t BufSize) : Stream(Stream), Buf(std
 TWriter::~TWriter() {
     try {
         FlushBuffer();
-    } catch (const EError&) {
-        // A destructor cannot report it; FlushBuffer beforehand does.
+    } catch (...) {
+        // A destructor cannot report it, whatever the stream raised (its own
+        // failure when its exceptions are on); FlushBuffer beforehand does.
     }
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 
 class TPlayer;
-struct THighScoreEntry;
+class THighScoreEntry;
 class TGameScreen;
 class TAnimationSorter;
 

@@ -18,7 +18,9 @@ std::string RegKeyText() {
 
 } // namespace
 
-void TGRegistry::SetRootForTests(const std::string& Root) { RootOverride() = Root; }
+void TGRegistry::SetRootForTests(const std::string& Root) {
+    RootOverride() = Root;
+}
 
 TGRegistry::TGRegistry() : TGRegistry(RootOverride().empty() ? TKeyStore::DefaultRoot() : RootOverride()) {}
 
@@ -39,8 +41,14 @@ void TGRegistry::ReadBinary(const std::string& Name, std::string& S) const {
         S = std::move(*bytes);
 }
 
-void TGRegistry::WriteInteger(const std::string& Name, int32_t Value) { FKey->WriteInteger(Name, Value); }
+void TGRegistry::WriteInteger(const std::string& Name, int32_t Value) {
+    FKey->WriteInteger(Name, Value);
+}
 
-void TGRegistry::WriteBinary(const std::string& Name, const std::string& S) { FKey->WriteBinary(Name, S); }
+void TGRegistry::WriteBinary(const std::string& Name, const std::string& S) {
+    FKey->WriteBinary(Name, S);
+}
 
-void TGRegistry::DeleteValue(const std::string& Name) { FKey->DeleteValue(Name); }
+void TGRegistry::DeleteValue(const std::string& Name) {
+    FKey->DeleteValue(Name);
+}

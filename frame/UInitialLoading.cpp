@@ -8,7 +8,9 @@ TInitialLoading::TInitialLoading(TProc Proc, std::function<void(std::function<vo
     FThread = std::thread([this] { Execute(); });
 }
 
-TInitialLoading::~TInitialLoading() { WaitFor(); }
+TInitialLoading::~TInitialLoading() {
+    WaitFor();
+}
 
 void TInitialLoading::WaitFor() {
     if (FThread.joinable())

@@ -12,7 +12,8 @@ public:
 
     // Starts the thread at once. OnTerminate runs when Proc has ended (on
     // whatever thread Post runs it: the main window posts it to its loop).
-    TInitialLoading(TProc Proc, std::function<void(std::function<void()>)> Post, std::function<void()> OnTerminate);
+    TInitialLoading(TProc Proc, std::function<void(std::function<void()>)> Post,
+                    std::function<void()> OnTerminate);
     // Waits for the thread.
     ~TInitialLoading();
     TInitialLoading(const TInitialLoading&) = delete;

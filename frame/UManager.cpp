@@ -34,7 +34,8 @@ class TEmptyCongratulations : public TCongratulationsScreenBase {
 };
 
 template <class Empty, class Base>
-std::unique_ptr<Base> Make(const std::function<std::unique_ptr<Base>(IManager*)>& factory, IManager* manager) {
+std::unique_ptr<Base> Make(const std::function<std::unique_ptr<Base>(IManager*)>& factory,
+                           IManager* manager) {
     if (factory)
         return factory(manager);
     return std::make_unique<Empty>();
@@ -50,9 +51,13 @@ struct TStagedData {
 };
 
 // A score, a life score or a year count that a game can reach.
-bool SaneAmount(double v) { return std::isfinite(v) && v >= 0 && v < 1e12; }
+bool SaneAmount(double v) {
+    return std::isfinite(v) && v >= 0 && v < 1e12;
+}
 
-bool ValidRank(int r) { return r == -1 || (r >= 1 && r <= 7); }
+bool ValidRank(int r) {
+    return r == -1 || (r >= 1 && r <= 7);
+}
 
 // Empty when the profile is sound, else what is wrong with it.
 std::string CheckProfile(const TPlayer& p) {
@@ -152,10 +157,13 @@ void TManager::AddHighScore(const std::string& Name, int Score, int Medals, int 
         return;
     for (int j = HighScoreRows - 1; j > place; --j)
         HighScores[static_cast<size_t>(j)] = HighScores[static_cast<size_t>(j - 1)];
-    HighScores[static_cast<size_t>(place)] = THighScoreEntry{Name, Medals, Score, Rank == -1 ? oldRank : Rank};
+    HighScores[static_cast<size_t>(place)] =
+        THighScoreEntry{Name, Medals, Score, Rank == -1 ? oldRank : Rank};
 }
 
-void TManager::ReturnToGame() { SetScreen(GameScreen.get()); }
+void TManager::ReturnToGame() {
+    SetScreen(GameScreen.get());
+}
 
 void TManager::ShowMainMenu() {
     SetScreen(MainMenuScreen.get());
@@ -172,7 +180,8 @@ void TManager::ShowCongratulations() {
     CongratulationsScreen->Show();
 }
 
-void TManager::NewGameScreen(int Level, int SubLevel, double Score, double LifeScore, int Lives, bool PlayAny) {
+void TManager::NewGameScreen(int Level, int SubLevel, double Score, double LifeScore, int Lives,
+                             bool PlayAny) {
     if (CurrentScreen == GameScreen.get())
         CurrentScreen = nullptr;
     GameScreen.reset();
@@ -229,14 +238,27 @@ void TManager::Dispatch(uint16_t Msg, std::optional<int32_t> Data, int X, int Y)
     CurrentScreen->DispatchTree(m);
 }
 
-void TManager::KeyDown(int Key) { Dispatch(wmKeyDown, Key, 0, 0); }
-void TManager::MouseMove(int X, int Y) { Dispatch(wmMouseMove, std::nullopt, X, Y); }
-void TManager::MouseDown(int X, int Y) { Dispatch(wmMouseDown, std::nullopt, X, Y); }
-void TManager::DblClick(int X, int Y) { Dispatch(wmDblClick, std::nullopt, X, Y); }
+void TManager::KeyDown(int Key) {
+    Dispatch(wmKeyDown, Key, 0, 0);
+}
+void TManager::MouseMove(int X, int Y) {
+    Dispatch(wmMouseMove, std::nullopt, X, Y);
+}
+void TManager::MouseDown(int X, int Y) {
+    Dispatch(wmMouseDown, std::nullopt, X, Y);
+}
+void TManager::DblClick(int X, int Y) {
+    Dispatch(wmDblClick, std::nullopt, X, Y);
+}
 
 void TManager::MouseUp(int X, int Y) {
+    // The capture ends whoever held it, also when a handler fails (the window
+    // reports the failure and goes on; a capture left behind would swallow
+    // every later press).
+    struct TReleaseCapture {
+        ~TReleaseCapture() { TGWidget::SetCaptured(nullptr); }
+    } release;
     Dispatch(wmMouseUp, std::nullopt, X, Y);
-    TGWidget::SetCaptured(nullptr);
 }
 
 void TManager::EnableInput(bool Enabled) {
@@ -244,7 +266,9 @@ void TManager::EnableInput(bool Enabled) {
         InputCallback(Enabled);
 }
 
-TPlayer* TManager::GetPlayer(int Index) { return Players.at(static_cast<size_t>(Index)).get(); }
+TPlayer* TManager::GetPlayer(int Index) {
+    return Players.at(static_cast<size_t>(Index)).get();
+}
 
 TPlayer* TManager::GetCurrentPlayer() {
     if (PlayerIdx == -1)
@@ -297,7 +321,7 @@ std::string TManager::SaveDataBytes() const {
     return out.str();
 }
 
-bool TManager::ApplyDataBytes(const std::string& Bytes) {
+bool TManager::ApplyDataBytes(const std::string& Bytes, std::string* Fault) {
     TStagedData s;
     std::string fault;
     try {
@@ -332,9 +356,8 @@ bool TManager::ApplyDataBytes(const std::string& Bytes) {
     for (int i = 1; fault.empty() && i < PlayerCount; ++i)
         fault = CheckProfile(*s.Players[static_cast<size_t>(i)]);
     if (!fault.empty()) {
-        std::fprintf(stderr, "The saved data is damaged (%s); it is kept as \"Data.damaged\" and the game "
-                             "starts afresh.\n",
-                     fault.c_str());
+        if (Fault)
+            *Fault = fault;
         return false;
     }
     SetSoundVolume(s.SoundVolume);
@@ -354,9 +377,16 @@ void TManager::LoadData() {
     }
     if (bytes.empty())
         return;
-    if (!ApplyDataBytes(bytes)) {
-        TGRegistry reg;
-        reg.WriteBinary("Data.damaged", bytes);
+    std::string fault;
+    if (!ApplyDataBytes(bytes, &fault)) {
+        {
+            TGRegistry reg;
+            reg.WriteBinary("Data.damaged", bytes);
+        }
+        std::fprintf(stderr,
+                     "The saved data is damaged (%s); it is kept as \"Data.damaged\" and the game "
+                     "starts afresh.\n",
+                     fault.c_str());
     }
 }
 

@@ -67,8 +67,8 @@ public:
     // The bytes of "Data" for the present state.
     std::string SaveDataBytes() const;
     // Applies the bytes of "Data" when they are whole and valid; false (and
-    // nothing changed) otherwise.
-    bool ApplyDataBytes(const std::string& Bytes);
+    // nothing changed, what is wrong in *Fault) otherwise.
+    bool ApplyDataBytes(const std::string& Bytes, std::string* Fault = nullptr);
 
 private:
     void BuildVolumeTable();

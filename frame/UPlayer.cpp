@@ -9,7 +9,9 @@
 #include <cstring>
 #include <stdexcept>
 
-TPlayer::TPlayer() : Tips(std::make_unique<TTipQueue>()) { Reset(); }
+TPlayer::TPlayer() : Tips(std::make_unique<TTipQueue>()) {
+    Reset();
+}
 
 TPlayer::~TPlayer() = default;
 
@@ -97,7 +99,8 @@ double TPlayer::TotalYears(int APass) const {
 }
 
 int TPlayer::GetRank(int APass) const {
-    std::vector<std::string> items = UUtils::SplitCopyListLine(UUtils::Config->ReadAttribute("Ranks").AsString());
+    std::vector<std::string> items =
+        UUtils::SplitCopyListLine(UUtils::Config->ReadAttribute("Ranks").AsString());
     int result = static_cast<int>(items.size());
     double total = std::nearbyint(TotalYears(APass));
     for (size_t i = 0; i < items.size(); ++i)

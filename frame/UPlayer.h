@@ -64,7 +64,9 @@ public:
     double TotalYears(int Pass) const;
     // 1 for the best rank: the first threshold of "Ranks" that the total years
     // of Pass exceed; the number of thresholds when none is exceeded; 0 for an
-    // empty "Ranks".
+    // empty "Ranks". A 0 is no rank: TManager::AddHighScore refuses it, so a
+    // caller enters -1 (no rank) for it, and screens show no rank for it. An
+    // item that is no integer fails with the conversion error.
     int GetRank(int Pass) const;
     // Copies the whole profile into Dest, the tips' shown set and off switch
     // included (moving profiles up after a deletion keeps each player's own

@@ -25,14 +25,18 @@ namespace {
 constexpr const char* WindowCaption = "7 Tolvane";
 
 // The image folders of the "base" bundle, in packing order.
-const char* const UiGroups[] = {"ui/congrats", "ui/rollmenu", "ui/confirm",    "ui/mapscreen", "ui/options",
-                                "ui/mainmenu", "ui/newplayer", "ui/playas",    "ui/credits",   "ui/help",
-                                "ui/tips",     "ui/highscores", "fonts",       "stuff",        "scores",
-                                "elements",    "bricks",       "characters"};
+const char* const UiGroups[] = {"ui/congrats", "ui/rollmenu",   "ui/confirm", "ui/mapscreen", "ui/options",
+                                "ui/mainmenu", "ui/newplayer",  "ui/playas",  "ui/credits",   "ui/help",
+                                "ui/tips",     "ui/highscores", "fonts",      "stuff",        "scores",
+                                "elements",    "bricks",        "characters"};
 
-std::string LevelBundle(int Level) { return "level" + UUtils::IntToStr2(Level); }
+std::string LevelBundle(int Level) {
+    return "level" + UUtils::IntToStr2(Level);
+}
 
-TSprite* Frame0(const std::string& Id) { return USpritePool::SpritePool->GetSequence(Id)->GetSprite(0); }
+TSprite* Frame0(const std::string& Id) {
+    return USpritePool::SpritePool->GetSequence(Id)->GetSprite(0);
+}
 
 } // namespace
 
@@ -173,8 +177,10 @@ TTolvaneForm::TTolvaneForm(TScreenFactories F) : Factories(std::move(F)) {
     device->OnInit = [this](TD3DDevice*) { DebugFontReady = true; };
     device->Initialize(800, 600, w.Handle(), w.Handle());
 
-    if (NeedsPackBuild())
+    if (NeedsPackBuild()) {
         BuildPacks();
+        w.TakeFocus();
+    }
     {
         TGRegistry reg;
         if (reg.ReadInteger("FullScreen", 1) != 0)
@@ -187,7 +193,8 @@ TTolvaneForm::TTolvaneForm(TScreenFactories F) : Factories(std::move(F)) {
         w.SetTimerEnabled(true);
         if (reg.ReadInteger("SplashScreen", 1) != 0) {
             State = stSplash;
-            SplashTimeLeft = UUtils::StrToFloatComma(UUtils::Config->ReadAttribute("SplashScreenTimeout").AsString());
+            SplashTimeLeft =
+                UUtils::StrToFloatComma(UUtils::Config->ReadAttribute("SplashScreenTimeout").AsString());
         } else {
             StartInitialLoading();
         }
@@ -215,7 +222,9 @@ TTolvaneForm::~TTolvaneForm() {
     FWindow.reset();
 }
 
-bool TTolvaneForm::CloseQuery() { return State == stRunning; }
+bool TTolvaneForm::CloseQuery() {
+    return State == stRunning;
+}
 
 void TTolvaneForm::Close() {
     Closed = true;
@@ -239,7 +248,9 @@ void TTolvaneForm::Close() {
     USoundEngine::FreeSoundEngine();
 }
 
-void TTolvaneForm::Run() { FWindow->Run(); }
+void TTolvaneForm::Run() {
+    FWindow->Run();
+}
 
 void TTolvaneForm::Fail(const std::string& Message) {
     Stopped = true;
@@ -264,7 +275,8 @@ void TTolvaneForm::SafeTick() {
         // thread begins to upload textures.
         StartThreadAfterFrame = false;
         LoadingThread = std::make_unique<TInitialLoading>(
-            [this] { InitialLoadingBody(); }, [this](std::function<void()> f) { FWindow->Post(std::move(f)); },
+            [this] { InitialLoadingBody(); },
+            [this](std::function<void()> f) { FWindow->Post(std::move(f)); },
             [this] { InitialLoadingDone(); });
     }
 }
@@ -362,7 +374,8 @@ void TTolvaneForm::DrawLoadingBar() {
     TRect part{0, 0, static_cast<int>(std::nearbyint(r * 359)), 46};
     Frame0("loading/loadingbar")->DrawRect(part, 255, 220, 460, 1, 0);
     if (State == stLoading) {
-        int alpha = static_cast<int>(std::nearbyint(std::max(std::fabs(std::cos(4 * ElapsedTime)), 0.5) * 255));
+        int alpha =
+            static_cast<int>(std::nearbyint(std::max(std::fabs(std::cos(4 * ElapsedTime)), 0.5) * 255));
         Frame0("loading/loading")->DrawScaled(alpha, 0, 220, 460, 1);
     }
 }

@@ -59,6 +59,8 @@ void Draw(const std::string& Text, int X, int Y, const std::function<void(int, i
     }
 }
 
-int TextWidth(const std::string& Text) { return static_cast<int>(Text.size()) * Advance; }
+int TextWidth(const std::string& Text) {
+    return static_cast<int>(Text.size()) * Advance;
+}
 
 } // namespace DebugFont

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -147,15 +148,21 @@ struct JpegReader {
     JpegReader& operator=(const JpegReader&) = delete;
 };
 
-// Creates the decompressor over the bytes and starts decoding to blue, green,
-// red and one filler byte per pixel.
-bool JpegStart(JpegReader& r, const unsigned char* data, size_t size) {
+// Creates the decompressor over the bytes and reads the header.
+bool JpegReadHeader(JpegReader& r, const unsigned char* data, size_t size) {
     if (setjmp(r.Failure.Jump))
         return false;
     jpeg_create_decompress(&r.Info);
     r.Created = true;
     jpeg_mem_src(&r.Info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&r.Info, TRUE);
+    return true;
+}
+
+// Starts decoding to blue, green, red and one filler byte per pixel.
+bool JpegStart(JpegReader& r) {
+    if (setjmp(r.Failure.Jump))
+        return false;
     r.Info.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&r.Info);
     return true;
@@ -184,19 +191,96 @@ int GifOnRead(GifFileType* gif, GifByteType* out, int count) {
     return static_cast<int>(n);
 }
 
-std::string GifMessage(int code) {
-    const char* text = GifErrorString(code);
-    return text ? text : "GIF error " + std::to_string(code);
+// giflib's text for its error code; some failures set no code, and then the
+// step that failed says what was wrong.
+std::string GifMessage(int code, const std::string& step) {
+    const char* text = code != 0 ? GifErrorString(code) : nullptr;
+    if (text)
+        return std::string(text) + " (" + step + ")";
+    if (code != 0)
+        return "GIF error " + std::to_string(code) + " (" + step + ")";
+    return "Damaged or incomplete GIF data (" + step + ")";
+}
+
+// Reads every record of the file into gif's saved images, as DGifSlurp does,
+// but refuses an image larger than the game can use before giving it memory.
+void GifReadAll(GifFileType* gif, const std::string& path) {
+    auto fail = [&](const std::string& step) { Fail(path, GifMessage(gif->Error, step)); };
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    int64_t pixels = 0; // of all images so far
+    do {
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR)
+            fail("reading the next record");
+        if (record == IMAGE_DESC_RECORD_TYPE) {
+            const std::string image = "image " + std::to_string(gif->ImageCount);
+            if (DGifGetImageDesc(gif) == GIF_ERROR)
+                fail("reading the descriptor of " + image);
+            SavedImage& saved = gif->SavedImages[gif->ImageCount - 1];
+            const int w = saved.ImageDesc.Width, h = saved.ImageDesc.Height;
+            if (w <= 0 || h <= 0)
+                Fail(path, "The size of " + image + " is " + std::to_string(w) + " x " + std::to_string(h));
+            CheckPictureSize(path, w, h);
+            pixels += int64_t{w} * h;
+            if (pixels > MaxPicturePixels)
+                Fail(path, "The images of the file hold more than " + std::to_string(MaxPicturePixels) +
+                               " pixels in all, more than the game can use");
+            saved.RasterBits =
+                static_cast<GifByteType*>(std::malloc(static_cast<size_t>(w) * static_cast<size_t>(h)));
+            if (!saved.RasterBits)
+                Fail(path, "Out of memory for " + image);
+            // Interlaced rows come in four passes; they are stored in row order.
+            constexpr int Offsets[] = {0, 4, 2, 1}, Steps[] = {8, 8, 4, 2};
+            const int passes = saved.ImageDesc.Interlace ? 4 : 1;
+            for (int pass = 0; pass < passes; ++pass)
+                for (int y = passes == 1 ? 0 : Offsets[pass]; y < h; y += passes == 1 ? 1 : Steps[pass])
+                    if (DGifGetLine(gif, saved.RasterBits + static_cast<size_t>(y) * static_cast<size_t>(w), w) ==
+                        GIF_ERROR)
+                        fail("reading the pixels of " + image);
+            // The extensions read since the last image belong to this one.
+            saved.ExtensionBlocks = gif->ExtensionBlocks;
+            saved.ExtensionBlockCount = gif->ExtensionBlockCount;
+            gif->ExtensionBlocks = nullptr;
+            gif->ExtensionBlockCount = 0;
+        } else if (record == EXTENSION_RECORD_TYPE) {
+            int function = 0;
+            GifByteType* data = nullptr;
+            if (DGifGetExtension(gif, &function, &data) == GIF_ERROR)
+                fail("reading an extension");
+            for (bool first = true; data; first = false) {
+                if (GifAddExtensionBlock(&gif->ExtensionBlockCount, &gif->ExtensionBlocks,
+                                         first ? function : CONTINUE_EXT_FUNC_CODE, data[0],
+                                         &data[1]) == GIF_ERROR)
+                    Fail(path, "Out of memory for an extension");
+                if (DGifGetExtensionNext(gif, &data) == GIF_ERROR)
+                    fail("reading an extension");
+            }
+        }
+    } while (record != TERMINATE_RECORD_TYPE);
+    if (gif->ImageCount == 0)
+        Fail(path, "The file holds no image");
 }
 
 } // namespace
 
 // --- public entries -------------------------------------------------------------
 
+void CheckPictureSize(const std::string& path, int64_t width, int64_t height, int64_t frames) {
+    if (width <= MaxPictureSide && height <= MaxPictureSide && width * height * frames <= MaxPicturePixels)
+        return;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) +
+                             (frames == 1 ? "" : " in " + std::to_string(frames) + " frames");
+    Fail(path, "The picture's size " + size + " is larger than the game can use (at most " +
+                   std::to_string(MaxPictureSide) + " pixels wide and high and " +
+                   std::to_string(MaxPicturePixels) + " pixels in all)");
+}
+
 TBitmap32 DecodeJpeg(const std::string& path) {
     const std::string bytes = FileIO::ReadWholeFile(path);
     JpegReader reader;
-    if (!JpegStart(reader, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
+    if (!JpegReadHeader(reader, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
+        Fail(path, reader.Failure.Message);
+    CheckPictureSize(path, reader.Info.image_width, reader.Info.image_height);
+    if (!JpegStart(reader))
         Fail(path, reader.Failure.Message);
     if (reader.Info.output_components != 4 || reader.Info.output_width > std::numeric_limits<int>::max() ||
         reader.Info.output_height > std::numeric_limits<int>::max())
@@ -218,6 +302,7 @@ PngPicture DecodePng(const std::string& path) {
     PngHeader header;
     if (!PngReadHeader(reader, header))
         Fail(path, reader.Failure.Message);
+    CheckPictureSize(path, header.Width, header.Height);
     if (header.Width > static_cast<uint32_t>(std::numeric_limits<int>::max()) ||
         header.Height > static_cast<uint32_t>(std::numeric_limits<int>::max()) ||
         header.RowBytes != size_t{header.Width} * 4)
@@ -255,11 +340,11 @@ GifPicture::GifPicture(const std::string& path) : Path_(path) {
     int error = 0;
     Gif_.reset(DGifOpen(&source, GifOnRead, &error));
     if (!Gif_)
-        Fail(path, GifMessage(error));
+        Fail(path, GifMessage(error, "reading the header"));
+    CheckPictureSize(path, Gif_->SWidth, Gif_->SHeight);
     // Decodes every image (interlaced ones into row order); nothing is read
     // from the source afterwards.
-    if (DGifSlurp(Gif_.get()) != GIF_OK)
-        Fail(path, GifMessage(Gif_->Error));
+    GifReadAll(Gif_.get(), path);
     Gif_->UserData = nullptr;
     for (int i = 0; i < Gif_->ImageCount; ++i) {
         const SavedImage& image = Gif_->SavedImages[i];

@@ -15,6 +15,17 @@ struct GifFileType;
 
 namespace ImageCodecs {
 
+// The largest picture the game loads, far above every picture it uses (the
+// widest demo strip is 6400 pixels, the largest 4160 x 520), so that a small
+// file whose header claims a huge size never makes a decoder ask for
+// gigabytes. Every decoder checks the size before it allocates pixels.
+constexpr int MaxPictureSide = 32768;
+constexpr int64_t MaxPicturePixels = int64_t{1} << 24;
+
+// Fails with a message naming path unless width and height are at most
+// MaxPictureSide and all frames together hold at most MaxPicturePixels.
+void CheckPictureSize(const std::string& path, int64_t width, int64_t height, int64_t frames = 1);
+
 // A JPEG file as a bitmap of the image's size (grey images come out grey).
 TBitmap32 DecodeJpeg(const std::string& path);
 

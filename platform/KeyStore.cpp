@@ -16,7 +16,9 @@ namespace {
 constexpr std::string_view IntegerHeader = "integer\n";
 constexpr std::string_view BinaryHeader = "binary\n";
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/Mixer.h"
 
 #include "platform/Error.h"
+#include "platform/FileIO.h"
 
 #include <SDL.h>
 
@@ -23,21 +24,57 @@ struct WavData {
     }
 };
 
+uint32_t Get32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t{static_cast<unsigned char>(s[at + static_cast<size_t>(i)])} << (8 * i);
+    return v;
+}
+
+// SDL sets aside the size a chunk claims before it reads the chunk, so a few
+// bytes claiming gigabytes would make it ask for them. A chunk that runs past
+// the end of the file is cut to what the file holds, which is also all that
+// SDL would take from it.
+void CutChunksToTheFile(std::string& bytes) {
+    // The chunks follow "RIFF", its size and "WAVE"; SDL also takes a file
+    // that lacks the RIFF header and starts with "WAVE".
+    size_t pos = bytes.starts_with("WAVE") ? 4 : 12;
+    while (pos + 8 <= bytes.size()) {
+        const size_t room = bytes.size() - pos - 8;
+        size_t length = Get32(bytes, pos + 4);
+        if (length > room) {
+            length = room;
+            for (int i = 0; i < 4; ++i)
+                bytes[pos + 4 + static_cast<size_t>(i)] = static_cast<char>(length >> (8 * i));
+        }
+        pos += 8 + length + (length & 1);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<const SoundBuffer> LoadWaveFile(const std::string& fileName) {
     auto fail = [&]() -> std::shared_ptr<const SoundBuffer> {
         throw EError("Cannot load sound \"" + fileName + "\": " + SDL_GetError());
     };
+    std::string file = FileIO::ReadWholeFile(fileName);
+    CutChunksToTheFile(file);
     SDL_AudioSpec spec{};
     WavData wav;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(fileName.c_str(), &spec, &wav.Buffer, &length))
+    SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(std::min<size_t>(file.size(), INT32_MAX)));
+    if (!source || !SDL_LoadWAV_RW(source, 1, &spec, &wav.Buffer, &length))
         return fail();
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, Mixer::SampleRate) <
         0)
         return fail();
+    // Converting a very low rate up to the mixer's multiplies the size: a
+    // short file must not become gigabytes of samples.
+    constexpr size_t MaxConvertedBytes = size_t{1} << 30;
+    if (cvt.len_mult > 0 && length > MaxConvertedBytes / static_cast<size_t>(cvt.len_mult))
+        throw EError("Cannot load sound \"" + fileName + "\": " + std::to_string(length) + " bytes at " +
+                     std::to_string(spec.freq) + " Hz are more than the mixer takes");
     auto buffer = std::make_shared<SoundBuffer>();
     std::vector<Uint8> work(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult) + sizeof(float));
     if (length > 0)
@@ -48,7 +85,8 @@ std::shared_ptr<const SoundBuffer> LoadWaveFile(const std::string& fileName) {
         return fail();
     const size_t bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : length;
     buffer->Samples.resize(bytes / sizeof(float));
-    std::memcpy(buffer->Samples.data(), work.data(), buffer->Samples.size() * sizeof(float));
+    if (!buffer->Samples.empty()) // a file without samples gives an empty buffer
+        std::memcpy(buffer->Samples.data(), work.data(), buffer->Samples.size() * sizeof(float));
     return buffer;
 }
 

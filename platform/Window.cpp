@@ -20,48 +20,86 @@ int VirtualKeyOf(int32_t k) {
     if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
         return 97 + (k - SDLK_KP_1);
     switch (k) {
-    case SDLK_KP_0: return 96;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_KP_0:
+        return 96;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_TAB:
+        return 9;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_ESCAPE:
+        return 27;
+    case SDLK_SPACE:
+        return 32;
+    case SDLK_PAGEUP:
+        return 33;
+    case SDLK_PAGEDOWN:
+        return 34;
+    case SDLK_END:
+        return 35;
+    case SDLK_HOME:
+        return 36;
+    case SDLK_LEFT:
+        return 37;
+    case SDLK_UP:
+        return 38;
+    case SDLK_RIGHT:
+        return 39;
+    case SDLK_DOWN:
+        return 40;
+    case SDLK_INSERT:
+        return 45;
+    case SDLK_DELETE:
+        return 46;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 16;
+    case SDLK_RSHIFT:
+        return 16;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return 17;
+    case SDLK_RCTRL:
+        return 17;
     case SDLK_LALT:
-    case SDLK_RALT: return 18;
-    case SDLK_PAUSE: return 19;
-    case SDLK_CAPSLOCK: return 20;
-    case SDLK_KP_MULTIPLY: return 106;
-    case SDLK_KP_PLUS: return 107;
-    case SDLK_KP_MINUS: return 109;
-    case SDLK_KP_PERIOD: return 110;
-    case SDLK_KP_DIVIDE: return 111;
-    case SDLK_SEMICOLON: return 186;
-    case SDLK_EQUALS: return 187;
-    case SDLK_COMMA: return 188;
-    case SDLK_MINUS: return 189;
-    case SDLK_PERIOD: return 190;
-    case SDLK_SLASH: return 191;
-    case SDLK_BACKQUOTE: return 192;
-    case SDLK_LEFTBRACKET: return 219;
-    case SDLK_BACKSLASH: return 220;
-    case SDLK_RIGHTBRACKET: return 221;
-    case SDLK_QUOTE: return 222;
-    default: return 0;
+    case SDLK_RALT:
+        return 18;
+    case SDLK_PAUSE:
+        return 19;
+    case SDLK_CAPSLOCK:
+        return 20;
+    case SDLK_KP_MULTIPLY:
+        return 106;
+    case SDLK_KP_PLUS:
+        return 107;
+    case SDLK_KP_MINUS:
+        return 109;
+    case SDLK_KP_PERIOD:
+        return 110;
+    case SDLK_KP_DIVIDE:
+        return 111;
+    case SDLK_SEMICOLON:
+        return 186;
+    case SDLK_EQUALS:
+        return 187;
+    case SDLK_COMMA:
+        return 188;
+    case SDLK_MINUS:
+        return 189;
+    case SDLK_PERIOD:
+        return 190;
+    case SDLK_SLASH:
+        return 191;
+    case SDLK_BACKQUOTE:
+        return 192;
+    case SDLK_LEFTBRACKET:
+        return 219;
+    case SDLK_BACKSLASH:
+        return 220;
+    case SDLK_RIGHTBRACKET:
+        return 221;
+    case SDLK_QUOTE:
+        return 222;
+    default:
+        return 0;
     }
 }
 
@@ -105,7 +143,14 @@ TMainWindow::~TMainWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-void TMainWindow::SetTimerInterval(uint32_t Ms) { FInterval = Ms; }
+void TMainWindow::TakeFocus() {
+    SDL_RaiseWindow(FWindow);
+    SDL_SetWindowInputFocus(FWindow);
+}
+
+void TMainWindow::SetTimerInterval(uint32_t Ms) {
+    FInterval = Ms;
+}
 
 void TMainWindow::SetTimerEnabled(bool Enabled) {
     if (Enabled && !FTimerEnabled)
@@ -161,7 +206,9 @@ void TMainWindow::Close() {
     Fire(OnClose);
 }
 
-void TMainWindow::Terminate() { FClosed = true; }
+void TMainWindow::Terminate() {
+    FClosed = true;
+}
 
 void TMainWindow::HandleEvent(const SDL_Event& e) {
     if (FClosed)
@@ -174,12 +221,16 @@ void TMainWindow::HandleEvent(const SDL_Event& e) {
         if (e.window.windowID != FWindowId)
             break;
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED: Fire(OnPaint); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            Fire(OnPaint);
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             FActivated = true;
             Fire(OnActivate);
             break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: Fire(OnDeactivate); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            Fire(OnDeactivate);
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
             if (!FMinimized) {
                 FMinimized = true;
@@ -192,8 +243,11 @@ void TMainWindow::HandleEvent(const SDL_Event& e) {
                 Fire(OnRestore);
             }
             break;
-        case SDL_WINDOWEVENT_CLOSE: Close(); break;
-        default: break;
+        case SDL_WINDOWEVENT_CLOSE:
+            Close();
+            break;
+        default:
+            break;
         }
         break;
     case SDL_KEYDOWN: {
@@ -207,14 +261,18 @@ void TMainWindow::HandleEvent(const SDL_Event& e) {
         }
         break;
     }
-    case SDL_MOUSEMOTION: Fire(OnMouseMove, e.motion.x, e.motion.y); break;
+    case SDL_MOUSEMOTION:
+        Fire(OnMouseMove, e.motion.x, e.motion.y);
+        break;
     case SDL_MOUSEBUTTONDOWN:
         // The second press of a double click: the notification comes first.
         if (e.button.clicks >= 2 && e.button.clicks % 2 == 0)
             Fire(OnDblClick);
         Fire(OnMouseDown, e.button.x, e.button.y);
         break;
-    case SDL_MOUSEBUTTONUP: Fire(OnMouseUp, e.button.x, e.button.y); break;
+    case SDL_MOUSEBUTTONUP:
+        Fire(OnMouseUp, e.button.x, e.button.y);
+        break;
     default:
         if (e.type == FWakeEvent)
             RunPosted();
@@ -287,9 +345,13 @@ void TProgressWindow::Show() {
     Paint();
 }
 
-void TProgressWindow::SetMax(int Max) { FMax = Max; }
+void TProgressWindow::SetMax(int Max) {
+    FMax = Max;
+}
 
-void TProgressWindow::SetPosition(int Position) { FPosition = Position; }
+void TProgressWindow::SetPosition(int Position) {
+    FPosition = Position;
+}
 
 int TProgressWindow::FilledWidth() const {
     if (FMax <= 0 || FPosition <= 0)

@@ -60,6 +60,9 @@ public:
     TMainWindow& operator=(const TMainWindow&) = delete;
 
     SDL_Window* Handle() const { return FWindow; }
+    // Raises the window and asks for the input focus (after another window
+    // of the program, such as the progress window, had it).
+    void TakeFocus();
 
     // The timer: ticks at most once per interval; a late tick is not made up
     // by a burst of ticks (ticks coalesce as window timer messages do).

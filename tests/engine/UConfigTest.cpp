@@ -253,14 +253,61 @@ TEST(UConfig, MalformedDocumentsFailAndKeepTheConfiguration) {
               std::string::npos);
 }
 
-TEST(UConfig, DocumentTypeDeclarationsAreNotExpanded) {
+TEST(UConfig, DocumentsThatAreNotWellFormedFailWithTheParsersReason) {
     ConfigReset reset;
-    UUtils::SetConfigFromText("<!DOCTYPE Tolvane [<!ENTITY ext SYSTEM \"file:///etc/hostname\">"
-                              "<!ENTITY in \"inner\">]>"
-                              "<Tolvane CheatCode=\"&ext;\" Version=\"&in;\" Ranks=\"&lt;&#65;\"/>");
-    EXPECT_EQ(UUtils::Config->Get_CheatCode(), "&ext;");
-    EXPECT_EQ(UUtils::Config->ReadAttribute("Version").AsString(), "&in;");
-    EXPECT_EQ(UUtils::Config->ReadAttribute("Ranks").AsString(), "<A");
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"<Tolvane InitialLevel=\"1\" InitialLevel=\"2\"/>", "duplicate attribute"},
+        {"<Tolvane CheatCode=\"&nothing;\"/>", "undefined entity"},
+        {"<Tolvane/>trailing text", "junk after document element"},
+        {"text before<Tolvane/>", "syntax error"},
+        {"<Tolvane CheatCode=\"a<b\"/>", "not well-formed"},
+        {"<Tolvane CheatCode=\"a&b\"/>", "not well-formed"},
+        {"<Tolvane CheatCode=\"\xFF\xFE\"/>", "not well-formed"},
+        {"<?xml version=\"1.0\" encoding=\"x-unknown\"?><Tolvane/>", "unknown encoding"},
+        // Declared entities and attribute defaults would read differently
+        // through the tree, and nothing outside the text is ever fetched.
+        {"<!DOCTYPE Tolvane [<!ENTITY ext SYSTEM \"file:///etc/hostname\">]><Tolvane CheatCode=\"&ext;\"/>",
+         "a document type declaration is not supported"},
+        {"<!DOCTYPE Tolvane><Tolvane/>", "a document type declaration is not supported"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = ErrorText([&] { UUtils::SetConfigFromText(c.text); });
+        EXPECT_EQ(message.rfind("The configuration document is not well-formed: ", 0), 0u) << c.text;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << c.text << "\n" << message;
+        EXPECT_EQ(UUtils::Config, nullptr) << c.text;
+    }
+    EXPECT_NE(ErrorText([] { UUtils::SetConfigFromText("<Tolvane>\n  <Level a=\"1\" a=\"1\"/></Tolvane>"); })
+                  .find("(line 2, column 16)"),
+              std::string::npos);
+    // What stays well-formed: references that need no declaration.
+    UUtils::SetConfigFromText("<Tolvane Ranks=\"&lt;&#65;&amp;&quot;\"><!-- c --></Tolvane><!-- after -->");
+    EXPECT_EQ(UUtils::Config->ReadAttribute("Ranks").AsString(), "<A&\"");
+}
+
+TEST(UConfig, FieldTextOfAnyDepthInDocumentOrder) {
+    ConfigReset reset;
+    UUtils::SetConfigFromText("<Tolvane><Level><Pass><SubLevel><Field>a<x>b<y>c</y>d<z/>e</x>f<![CDATA[g]]>"
+                              "</Field></SubLevel></Pass></Level></Tolvane>");
+    EXPECT_EQ(UUtils::Config->Get_Level()->Get_Item(0)->Get_Pass()->Get_Item(0)->Get_SubLevel(0)->Get_Field()->Text(),
+              "abcdefg");
+
+    // Far deeper than any stack would take one call per element.
+    constexpr int Depth = 200000;
+    std::string xml = "<Tolvane><Level><Pass><SubLevel><Field>";
+    for (int i = 0; i < Depth; ++i)
+        xml += "<e>" + std::string(1, static_cast<char>('a' + i % 26));
+    for (int i = 0; i < Depth; ++i)
+        xml += "</e>";
+    xml += "!</Field></SubLevel></Pass></Level></Tolvane>";
+    UUtils::SetConfigFromText(xml);
+    const std::string text =
+        UUtils::Config->Get_Level()->Get_Item(0)->Get_Pass()->Get_Item(0)->Get_SubLevel(0)->Get_Field()->Text();
+    ASSERT_EQ(text.size(), size_t{Depth} + 1);
+    EXPECT_EQ(text.substr(0, 3), "abc");
+    EXPECT_EQ(text.back(), '!');
 }
 
 // --- scrambling ---------------------------------------------------------------------

@@ -105,6 +105,7 @@ TEST_F(D3DDeviceTest, TextureDepthFromFullScreenFormatAndForce16Bit) {
         {{F::X8R8G8B8, F::R5G6B5}, "1", F::X8R8G8B8, false},
         {{F::X8R8G8B8, F::R5G6B5}, std::nullopt, F::X8R8G8B8, false}, // absent: 16-bit
         {{F::X8R8G8B8, F::R5G6B5}, "yes", F::X8R8G8B8, false},        // no number: 16-bit, no failure
+        {{F::X8R8G8B8, F::R5G6B5}, "", F::X8R8G8B8, false},
         {{F::X8R8G8B8, F::R5G6B5}, "00", F::X8R8G8B8, true},
         {{F::R5G6B5}, "0", F::R5G6B5, false},
         {{}, "0", F::Unknown, false},

@@ -18,7 +18,8 @@ const std::string Des = "graphics/fonts/test.des";
 struct DescriptionCase {
     const char* Text;
     std::vector<TGlyph> Glyphs; // expected, when Failure is empty
-    const char* Failure;        // "odd": "TFont.Create failed"; "io": an input/output failure
+    const char* Failure;        // "odd": "TFont.Create failed"; "io": an input/output failure;
+                                // "width": a glyph width out of range
 };
 
 const std::vector<TGlyph> AB{{65, 0, 10}, {66, 10, 12}};
@@ -47,6 +48,11 @@ TEST(FontDescription, ParsesTheTableOfCases) {
         {"10 12 65 +-66", {}, "io"},
         {"10 12 65 - 66", {}, "io"},
         {"10 12 65 99999999999", {}, "io"},
+        {"32767 1 65 66", {{65, 0, 32767}, {66, 32767, 1}}, ""},
+        // Widths are bounded by the widest picture, so no rectangle overflows.
+        {"2147483647 65", {}, "width"},
+        {"32768 1 65 66", {}, "width"},
+        {"10 -12 65 66", {}, "width"},
     };
     for (const DescriptionCase& c : cases) {
         SCOPED_TRACE(std::string("description \"") + c.Text + "\"");
@@ -55,6 +61,10 @@ TEST(FontDescription, ParsesTheTableOfCases) {
             EXPECT_EQ(UFont::ParseDescription(c.Text, Des), c.Glyphs);
         } else if (failure == "odd") {
             EXPECT_EQ(ErrorText([&] { UFont::ParseDescription(c.Text, Des); }), "TFont.Create failed");
+        } else if (failure == "width") {
+            const std::string message = ErrorText([&] { UFont::ParseDescription(c.Text, Des); });
+            EXPECT_EQ(message.rfind("TFont.Create failed: glyph ", 0), 0u) << message;
+            EXPECT_NE(message.find("\"" + Des + "\""), std::string::npos) << message;
         } else {
             EXPECT_THROW(UFont::ParseDescription(c.Text, Des), EInOutError);
             EXPECT_NE(ErrorText([&] { UFont::ParseDescription(c.Text, Des); }).find(Des), std::string::npos);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 using namespace UGraphicsFile;
@@ -132,31 +133,31 @@ TEST(UGraphicsFile, DitherBitmapTreatsChannelsAloneAndSparesOnlyExactMagenta) {
 }
 
 TEST(UGraphicsFile, DitherOnlyWithSixteenBitPagesUnlessSwitchedOff) {
-    const struct {
-        bool use32;
-        std::optional<int32_t> dithering;
-        bool wanted;
-    } cases[] = {
-        {true, std::nullopt, false}, {true, 1, false}, {true, 0, false},  {false, std::nullopt, true},
-        {false, 0, false},           {false, 1, true}, {false, -1, true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DitherWanted(c.use32, c.dithering), c.wanted)
-            << c.use32 << " " << (c.dithering ? *c.dithering : 999);
+    for (bool use32 : {false, true})
+        for (bool on : {false, true})
+            EXPECT_EQ(DitherWanted(use32, on), !use32 && on) << use32 << " " << on;
 }
 
-TEST(UGraphicsFile, ConfiguredDitheringIsReadByNameAndMayBeAbsent) {
+TEST(UGraphicsFile, DitheringIsASwitchReadByNameLikeForce16Bit) {
+    // Off only at 0; absent, other numbers and text that is no number are on
+    // (and never fail), as "Force16Bit" reads.
     const struct {
         const char* xml;
-        std::optional<int32_t> dithering;
+        bool on;
     } cases[] = {
-        {"<Tolvane/>", std::nullopt},
-        {"<Tolvane Dithering=\"0\"/>", 0},
-        {"<Tolvane Dithering=\"1\"/>", 1},
+        {"<Tolvane/>", true},
+        {"<Tolvane Dithering=\"0\"/>", false},
+        {"<Tolvane Dithering=\"00\"/>", false},
+        {"<Tolvane Dithering=\"1\"/>", true},
+        {"<Tolvane Dithering=\"-1\"/>", true},
+        {"<Tolvane Dithering=\"yes\"/>", true},
+        {"<Tolvane Dithering=\"\"/>", true},
+        {"<Tolvane Dithering=\"0,0\"/>", true},
     };
     for (const auto& c : cases) {
         UUtils::SetConfigFromText(c.xml);
-        EXPECT_EQ(ConfiguredDithering(), c.dithering) << c.xml;
+        EXPECT_EQ(ConfiguredDithering(), c.on) << c.xml;
+        EXPECT_EQ(UConfig::SwitchIsOn(*UUtils::Config, "Dithering"), c.on) << c.xml;
     }
     UUtils::FreeConfig();
 }
@@ -471,4 +472,137 @@ TEST(UGraphicsFile, GifWithoutImagesFails) {
     WriteGif(path, 4, 4, GifColours, {});
     const std::string message = ErrorText([&] { LoadGraphicsFile(path, false); });
     EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
+}
+
+// --- pictures too large or damaged --------------------------------------------------------
+
+namespace {
+
+void Put16BE(std::string& s, uint32_t v) {
+    s += static_cast<char>(v >> 8);
+    s += static_cast<char>(v);
+}
+void Put32BE(std::string& s, uint32_t v) {
+    Put16BE(s, v >> 16);
+    Put16BE(s, v & 0xFFFF);
+}
+void Put16LE(std::string& s, uint32_t v) {
+    s += static_cast<char>(v);
+    s += static_cast<char>(v >> 8);
+}
+
+void PutPngChunk(std::string& s, const char* type, const std::string& data) {
+    Put32BE(s, static_cast<uint32_t>(data.size()));
+    const std::string body = type + data;
+    s += body;
+    Put32BE(s, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                           static_cast<uInt>(body.size()))));
+}
+
+// A PNG whose header claims w x h and whose data holds no pixel.
+std::string PngClaiming(uint32_t w, uint32_t h) {
+    std::string s = "\x89PNG\r\n\x1A\n";
+    std::string ihdr;
+    Put32BE(ihdr, w);
+    Put32BE(ihdr, h);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5); // 8-bit RGB
+    PutPngChunk(s, "IHDR", ihdr);
+    PutPngChunk(s, "IDAT", std::string("\x78\x01\x03\x00\x00\x00\x00\x01", 8));
+    PutPngChunk(s, "IEND", "");
+    return s;
+}
+
+// A GIF with a screen of sw x sh and count images of iw x ih, each with a
+// minimal (and for larger images far too short) pixel stream.
+std::string GifClaiming(int sw, int sh, int iw, int ih, int count = 1) {
+    std::string s = "GIF89a";
+    Put16LE(s, static_cast<uint32_t>(sw));
+    Put16LE(s, static_cast<uint32_t>(sh));
+    s += std::string("\x80\x00\x00", 3);                  // two-colour global map
+    s += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);      // black, white
+    for (int i = 0; i < count; ++i) {
+        s += '\x2C';
+        Put16LE(s, 0);
+        Put16LE(s, 0);
+        Put16LE(s, static_cast<uint32_t>(iw));
+        Put16LE(s, static_cast<uint32_t>(ih));
+        s += std::string("\x00\x02\x02\x4C\x01\x00", 6); // one pixel of colour 1
+    }
+    s += '\x3B';
+    return s;
+}
+
+} // namespace
+
+TEST(UGraphicsFile, PicturesLargerThanTheGameCanUseFailBeforeAllocating) {
+    TempDir dir;
+    WriteJpeg(dir / "small.jpg", 8, 8, std::vector<uint32_t>(64, 0x336699));
+    std::string jpeg = FileIO::ReadWholeFile(dir / "small.jpg");
+    const size_t sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    auto jpegClaiming = [&](uint32_t w, uint32_t h) {
+        std::string j = jpeg;
+        j[sof + 5] = static_cast<char>(h >> 8);
+        j[sof + 6] = static_cast<char>(h);
+        j[sof + 7] = static_cast<char>(w >> 8);
+        j[sof + 8] = static_cast<char>(w);
+        return j;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* size;
+    } cases[] = {
+        {"claim.png", PngClaiming(30000, 30000), "30000 x 30000"},
+        {"wide.png", PngClaiming(40000, 1), "40000 x 1"},
+        {"claim.jpg", jpegClaiming(65000, 65000), "65000 x 65000"},
+        {"screen.gif", GifClaiming(65535, 65535, 1, 1), "65535 x 65535"},
+        {"image.gif", GifClaiming(8, 8, 30000, 30000), "30000 x 30000"},
+        {"frames.gif", GifClaiming(4096, 4096, 1, 1, 2), "4096 x 4096 in 2 frames"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / c.name;
+        FileIO::WriteFileAtomic(path, c.bytes);
+        EXPECT_EQ(ErrorText([&] { LoadGraphicsFile(path, false); }),
+                  path + ": The picture's size " + c.size +
+                      " is larger than the game can use (at most 32768 pixels wide and high and 16777216 "
+                      "pixels in all)");
+    }
+    // At the bound itself a picture loads.
+    FileIO::WriteFileAtomic(dir / "one.gif", GifClaiming(4096, 4096, 1, 1));
+    const auto file = LoadGraphicsFile(dir / "one.gif", false);
+    ASSERT_EQ(file->GetFrameCount(), 1);
+    EXPECT_EQ(file->GetImage(0)->At(0, 0), RGB32(255, 255, 255));
+    EXPECT_EQ(file->GetImage(0)->At(1, 0), clMagenta32);
+}
+
+TEST(UGraphicsFile, GifFailuresSayWhatWentWrong) {
+    TempDir dir;
+    const std::string good = GifClaiming(2, 2, 1, 1);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"zero.gif", GifClaiming(2, 2, 0, 2), "The size of image 0 is 0 x 2"},
+        {"short.gif", good.substr(0, good.size() - 4), "(reading the pixels of image 0)"},
+        {"nothing.gif", good.substr(0, 19) + "\x3B", "The file holds no image"},
+        {"header.gif", "GIF89a", "(reading the header)"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / c.name;
+        FileIO::WriteFileAtomic(path, c.bytes);
+        const std::string message = ErrorText([&] { LoadGraphicsFile(path, false); });
+        EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(message.find("GIF error 0"), std::string::npos) << message;
+    }
+    // One image at the bound, then one pixel more: refused before the second
+    // image gets any memory.
+    const std::string many = dir / "many.gif";
+    WriteGif(many, 4096, 4096, GifColours,
+             {{0, 0, 4096, 4096, false, -1, std::vector<uint8_t>(size_t{4096} * 4096, 1)},
+              {0, 0, 1, 1, false, -1, {2}}});
+    EXPECT_EQ(ErrorText([&] { LoadGraphicsFile(many, false); }),
+              many + ": The images of the file hold more than 16777216 pixels in all, more than the game can use");
 }

@@ -5,6 +5,7 @@
 #include "engine/UUtils.h"
 #include "engine/UWaveWriter.h"
 #include "platform/Clock.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,8 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& samples, uint
     f.AvgBytesPerSec = rate * f.BlockAlign;
     TWaveWriter w(path, f);
     uint32_t written = 0;
-    w.Write(static_cast<uint32_t>(samples.size() * 2), samples.data(), written);
+    if (!samples.empty())
+        w.Write(static_cast<uint32_t>(samples.size() * 2), samples.data(), written);
     w.Close();
 }
 
@@ -212,6 +214,21 @@ TEST_F(SoundEngine, CacheFilesKeepTheSourceCaseAndAreNeverRewritten) {
 
     engine.GetCachedWav("audio/fx/Plain.WAV", wav, 0.5);
     EXPECT_EQ(wav, "audio/fx/Plain.WAV");
+    // A source that climbs out of its folder would be cached outside the data folder.
+    fs::create_directories("audio/fx/deeper");
+    WriteBytes("out.ogg", EncodeOgg(Sine(1, 44100, 0.1, 500, 0.5), 1, 44100));
+    WriteBytes("audio/fx/deeper/in.ogg", EncodeOgg(Sine(1, 44100, 0.1, 500, 0.5), 1, 44100));
+    for (const char* bad : {"audio/../out.ogg", "audio/fx/../../out.ogg", "audio/fx/deeper/../../../out.ogg"}) {
+        EXPECT_EQ(ErrorText([&] { engine.GetCachedWav(bad, wav, 1.0); }),
+                  std::string("TSoundEngine.GetCachedWav failed: the source \"") + bad +
+                      "\" leads out of its folder, so its cache file would lie outside the data folder");
+    }
+    EXPECT_FALSE(fs::exists(Dir.Data() + "out.ogg.wav"));
+    EXPECT_FALSE(fs::exists(Dir.Root / "data/out.ogg.wav"));
+    EXPECT_FALSE(fs::exists(Dir.Root / "out.ogg.wav"));
+    engine.GetCachedWav("audio/fx/./deeper/in.ogg", wav, 1.0);
+    EXPECT_TRUE(fs::exists(Dir.Data() + "audio/fx/deeper/in.ogg.wav"));
+    EXPECT_TRUE(StaysBelow("audio/fx/..x/a..b.ogg"));
     for (const char* bad : {"audio/fx/a.mp3", "audio/", "audio/fx/a.og"}) {
         try {
             engine.GetCachedWav(bad, wav, 1.0);
@@ -220,6 +237,33 @@ TEST_F(SoundEngine, CacheFilesKeepTheSourceCaseAndAreNeverRewritten) {
             EXPECT_STREQ(e.what(), "TSoundEngine.GetCachedWav failed") << bad;
         }
     }
+}
+
+TEST(USoundEngine, CacheReservationIsBoundedInBytesWhateverTheChannels) {
+    constexpr size_t Cap = size_t{44100} * 60 * 10 * 4;
+    const struct {
+        int64_t frames;
+        uint16_t blockAlign;
+        size_t bytes;
+    } cases[] = {
+        {44100, 4, 176400},         {0, 4, 0}, {-5, 4, 0}, {1000, 0, 0},
+        {int64_t{1} << 40, 4, Cap}, // a claim far beyond any real stream
+        {int64_t{44100} * 600, 510, Cap / 510 * 510}, // 255 channels
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CacheReservation(c.frames, c.blockAlign), c.bytes) << c.frames << " x " << c.blockAlign;
+}
+
+TEST_F(SoundEngine, SourcesWithoutSamplesLoadAndPlayAsSilence) {
+    WriteWav("audio/fx/empty.wav", {}, 1, Mixer::SampleRate);
+    WriteWav("audio/fx/empty22.wav", {}, 2, 22050); // one that would need converting
+    WriteBytes("audio/fx/headers.ogg", EncodeOgg({}, 2, 22050));
+    TSoundEngine engine(0, true, true);
+    for (const char* src : {"fx/empty.wav", "fx/empty22.wav", "fx/headers.ogg"})
+        engine.AddSound(src, 1, 1.0)->Play();
+    EXPECT_EQ(ReadBytes(Dir.Data() + "audio/fx/headers.ogg.wav").size(), 56u);
+    for (float v : Pull(*engine.Performance, 512))
+        ASSERT_EQ(v, 0.0f);
 }
 
 // --- registering and finding sounds -----------------------------------------------------

@@ -449,6 +449,15 @@ TEST(TSprite, BadStoredRecordsFailInsteadOfReachingOutsideThePack) {
             }
         });
     };
+    // A size with the tile count its cut would have, and no tiles after it.
+    const auto claim = [](int w, int h) {
+        return Bytes([&](TWriter& wr) {
+            wr.WriteInteger(w);
+            wr.WriteInteger(h);
+            wr.WriteBoolean(true);
+            wr.WriteInteger(static_cast<int32_t>((int64_t{w} / 512 + 1) * (int64_t{h} / 512 + 1)));
+        });
+    };
     const Tile good{{0, 0, 100, 50, 12, 0, 112, 50, 0}};
     const struct {
         const char* what;
@@ -464,6 +473,9 @@ TEST(TSprite, BadStoredRecordsFailInsteadOfReachingOutsideThePack) {
         {"no tiles", record(100, 50, {}, 0)},
         {"negative size", record(-100, 50, {good}, 0)},
         {"masks nested without end", record(100, 50, {good}, 40)},
+        {"wider than any picture", claim(2147483647, 1)},
+        {"higher than any picture", claim(1, 32769)},
+        {"more pixels than any picture", claim(16384, 1025)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorText([&] { ReadSprite(c.bytes, pack); }), "Invalid property value") << c.what;

@@ -336,3 +336,21 @@ TEST(UValueStream, StreamThatRefusesBytesFails) {
         EXPECT_STREQ(e.what(), "Stream write error");
     }
 }
+
+TEST(UValueStream, WriterFreedOverAThrowingStreamDoesNotEndTheProgram) {
+    // A stream with its exceptions on raises its own failure; the writer's
+    // final flush in its destructor must swallow that too.
+    struct : std::streambuf {
+    } full; // takes no byte
+    std::ostream refusing(&full);
+    refusing.exceptions(std::ios::badbit | std::ios::failbit);
+    EXPECT_THROW(
+        {
+            TWriter w(refusing, 64);
+            w.WriteString("held in the buffer");
+            EXPECT_THROW(w.FlushBuffer(), std::ios_base::failure);
+            w.WriteString("held again, flushed by the destructor");
+            throw std::runtime_error("leaving the scope");
+        },
+        std::runtime_error);
+}

@@ -112,3 +112,46 @@ TEST(TWaveWriter, OutputLoadsBackIntoTheMixer) {
 
     EXPECT_THROW(LoadWaveFile("nothing.wav"), EError);
 }
+
+TEST(TWaveWriter, AChunkClaimingMoreThanTheFileHoldsLoadsWhatIsThere) {
+    // A truncated file, or a few bytes whose data chunk claims 2 GiB: only the
+    // samples the file holds are taken, and nothing is set aside for the rest.
+    ScratchFolder dir;
+    const std::vector<int16_t> mono = {100, -200, 300, -400};
+    {
+        TWaveWriter w("short.wav", Pcm(1, Mixer::SampleRate));
+        uint32_t written = 0;
+        w.Write(static_cast<uint32_t>(mono.size() * 2), mono.data(), written);
+        w.Close();
+    }
+    std::string bytes = ReadBytes("short.wav");
+    ASSERT_EQ(bytes.substr(48, 4), "data");
+    for (uint32_t claim : {0x82BE6610u, 0xFFFFFFFFu, 9u}) {
+        for (int i = 0; i < 4; ++i)
+            bytes[52 + static_cast<size_t>(i)] = static_cast<char>(claim >> (8 * i));
+        WriteBytes("claim.wav", bytes);
+        const auto b = LoadWaveFile("claim.wav");
+        ASSERT_EQ(b->Frames(), mono.size()) << claim;
+        for (size_t i = 0; i < mono.size(); ++i)
+            EXPECT_FLOAT_EQ(b->Samples[i], mono[i] / 32768.0f) << claim;
+    }
+}
+
+TEST(TWaveWriter, ASoundThatWouldGrowBeyondTheMixersBoundFailsClearly) {
+    ScratchFolder dir;
+    {
+        TWaveWriter w("slow.wav", Pcm(1, 1)); // one frame a second
+        const std::string silence(30000, '\0');
+        WriteAll(w, silence);
+        w.Close();
+    }
+    const std::string message = [] {
+        try {
+            LoadWaveFile("slow.wav");
+        } catch (const EError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no failure)");
+    }();
+    EXPECT_EQ(message, "Cannot load sound \"slow.wav\": 30000 bytes at 1 Hz are more than the mixer takes");
+}

@@ -5,6 +5,7 @@
 #include "engine/UUtils.h"
 #include "frame/UFader.h"
 #include "frame/UPlayer.h"
+#include "tests/frame/NullGameScreen.h"
 
 #include <cmath>
 #include <sys/stat.h>
@@ -37,34 +38,10 @@ public:
 };
 
 // A game screen that only counts what the frame asks of it.
-class TCountingGameScreen : public IGameScreen {
+class TCountingGameScreen : public TNullGameScreen {
 public:
     int Wins = 0;
-    IAmbulance* GetAmbulance() override { return nullptr; }
-    double GetScore() override { return 0; }
-    void SetScore(double) override {}
-    double GetLifeScore() override { return 0; }
-    int GetLevel() override { return 1; }
-    int GetSubLevel() override { return 1; }
-    IXMLLevelType* GetLevelNode() override { return nullptr; }
-    IXMLSubLevelType* GetSubLevelNode() override { return nullptr; }
-    IWorker* GetWorker(int) override { return nullptr; }
-    int GetWorkerCount() override { return 0; }
-    IBrick* GetBrick(int) override { return nullptr; }
-    int GetBrickCount() override { return 0; }
-    IMechanic* GetMechanic() override { return nullptr; }
-    ITimeBar* GetTimeBar() override { return nullptr; }
-    IBlockCarrying* GetBlockCarrying() override { return nullptr; }
-    IHawker* GetHawker() override { return nullptr; }
-    uint8_t GetState() override { return 0; }
-    std::string GetLevelFolder() override { return "levels/01/"; }
-    int GetLives() override { return 3; }
-    void AddBrick(double, double) override {}
-    void ExplodeAnimation(TAnimation*) override {}
-    void ShowMessageRoll(uint8_t, bool, bool) override {}
     void WinSubLevel() override { ++Wins; }
-    void LoseSubLevel() override {}
-    void TogglePause() override {}
 };
 
 } // namespace

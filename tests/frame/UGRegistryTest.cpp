@@ -1,8 +1,8 @@
 #include "frame/UGRegistry.h"
 
+#include "TestSupport.h"
 #include "engine/UConfig.h"
 #include "platform/FileIO.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,10 @@ TEST_F(RegistryTest, TypedReadsAndWritesUnderTheConfiguredKey) {
     EXPECT_EQ(s, "kept");
     reg.ReadBinary("Data", s);
     EXPECT_EQ(s, std::string("\x01\x02", 2));
+    // A "FullScreen" stored as a byte block (four zero bytes, as an integer's
+    // would be) reads as the default.
+    reg.WriteBinary("FullScreen", std::string(4, '\0'));
+    EXPECT_EQ(reg.ReadInteger("FullScreen", 1), 1);
     reg.DeleteValue("Data");
     s = "kept";
     reg.ReadBinary("Data", s);
@@ -48,5 +52,11 @@ TEST_F(RegistryTest, TypedReadsAndWritesUnderTheConfiguredKey) {
 
 TEST_F(RegistryTest, AKeyThatCannotBeMadeFailsWithTheRegistryMessage) {
     FileIO::WriteFileAtomic(dir / "reg", "not a folder");
+    EXPECT_EQ(ErrorText([] { TGRegistry reg; }), "TGRegistry.Create failed");
+}
+
+TEST_F(RegistryTest, AFileInPlaceOfTheKeyFailsWithTheRegistryMessage) {
+    FileIO::MakeDirectories(dir / "reg/Software/Tests");
+    FileIO::WriteFileAtomic(dir / "reg/Software/Tests/7Tolvane", "not a folder");
     EXPECT_EQ(ErrorText([] { TGRegistry reg; }), "TGRegistry.Create failed");
 }

@@ -1,8 +1,8 @@
 #include "platform/KeyStore.h"
 
+#include "TestSupport.h"
 #include "platform/Error.h"
 #include "platform/FileIO.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -107,4 +107,8 @@ TEST(KeyStore, AFolderThatCannotBeMadeFails) {
     TempDir dir;
     FileIO::WriteFileAtomic(dir / "file", "x");
     EXPECT_THROW(TKeyStore(dir / "file", "K"), EInOutError);
+    // A file where the key's own folder should be: the key cannot be opened.
+    fs::create_directories(dir.path / "reg/Software");
+    FileIO::WriteFileAtomic(dir / "reg/Software/7Tolvane", "x");
+    EXPECT_THROW(TKeyStore(dir / "reg", "Software\\7Tolvane"), EInOutError);
 }

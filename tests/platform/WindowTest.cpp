@@ -56,10 +56,10 @@ struct WindowTest : ::testing::Test {
 
 TEST(WindowKeys, VirtualKeyCodes) {
     const std::pair<int32_t, int> table[] = {
-        {SDLK_a, 65},       {SDLK_z, 90},         {SDLK_0, 48},      {SDLK_9, 57},      {SDLK_KP_0, 96},
-        {SDLK_KP_9, 105},   {SDLK_RETURN, 13},    {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27}, {SDLK_SPACE, 32},
-        {SDLK_BACKSPACE, 8}, {SDLK_DELETE, 46},   {SDLK_LEFT, 37},   {SDLK_DOWN, 40},   {SDLK_F1, 112},
-        {SDLK_F5, 116},     {SDLK_F8, 119},       {SDLK_F12, 123},   {SDLK_MINUS, 189}, {SDLK_UNKNOWN, 0},
+        {SDLK_a, 65},        {SDLK_z, 90},      {SDLK_0, 48},        {SDLK_9, 57},      {SDLK_KP_0, 96},
+        {SDLK_KP_9, 105},    {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27}, {SDLK_SPACE, 32},
+        {SDLK_BACKSPACE, 8}, {SDLK_DELETE, 46}, {SDLK_LEFT, 37},     {SDLK_DOWN, 40},   {SDLK_F1, 112},
+        {SDLK_F5, 116},      {SDLK_F8, 119},    {SDLK_F12, 123},     {SDLK_MINUS, 189}, {SDLK_UNKNOWN, 0},
     };
     for (auto [sdl, vk] : table)
         EXPECT_EQ(WindowKeys::VirtualKeyOf(sdl), vk) << SDL_GetKeyName(sdl);

@@ -244,16 +244,9 @@ TEST(DemoConfig, TimeLineHoldsTheLongestAdventure) {
     const double yearsPerSecond = c->ReadAttribute("YearsPerSecond").AsFloat();
     EXPECT_GT(pixelsPerYear, 0);
     EXPECT_GT(yearsPerSecond, 0);
-    for (int p = 0; p < 3; ++p) {
-        double seconds = 0;
-        for (int l = 0; l < c->Get_Level()->Count(); ++l) {
-            IXMLPassTypeList* passes = c->Get_Level()->Get_Item(l)->Get_Pass();
-            IXMLPassType* pass = passes->Get_Item(std::min(p, passes->Count() - 1));
-            for (int s = 0; s < 7; ++s)
-                seconds += pass->Get_SubLevel(s)->ReadAttribute("TimeLimit").AsFloat();
-        }
-        EXPECT_LE(pixelsPerYear * yearsPerSecond * seconds, 527.0) << "pass " << p;
-    }
+    for (int p = 0; p < 3; ++p)
+        EXPECT_LE(pixelsPerYear * yearsPerSecond * demotest::LongestAdventureSeconds(c, p), 527.0)
+            << "pass " << p;
 }
 
 TEST(DemoConfig, BlinkPlacesAndHighScores) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -62,6 +63,28 @@ TEST(DemoGenerator, SecondRunWritesTheSameBytes) {
     }
     EXPECT_GE(expectedSheets.size(), 26u);
     EXPECT_TRUE(expectedSheets == actualSheets) << "the contact sheets differ";
+}
+
+// The sites and their monuments are our own: no text of the folder, and no
+// text the generator bakes into a picture, calls them wonders.
+TEST(DemoGenerator, TextsUseNoBorrowedWords) {
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::map<std::string, std::string> texts; // what holds text, by path
+    for (const auto& e : fs::directory_iterator(fs::path(TOLVANE_SOURCE_DIR) / "tools" / "demodata"))
+        if (e.path().extension() == ".cpp" || e.path().extension() == ".h")
+            texts[e.path().string()] = FileIO::ReadWholeFile(e.path().string());
+    for (const auto& e : fs::recursive_directory_iterator(TOLVANE_DEMO_DIR))
+        if (e.is_regular_file() && (e.path().extension() == ".xml" || e.path().extension() == ".txt" ||
+                                    e.path().extension() == ".lst"))
+            texts[e.path().string()] = FileIO::ReadWholeFile(e.path().string());
+    EXPECT_GE(texts.size(), 30u);
+    for (const auto& [path, text] : texts)
+        for (const char* word : {"wonder"})
+            EXPECT_EQ(lower(text).find(word), std::string::npos) << path << " says \"" << word << "\"";
 }
 
 TEST(DemoGenerator, EveryPictureFolderExists) {

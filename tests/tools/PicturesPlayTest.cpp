@@ -277,3 +277,75 @@ TEST(PicturesPlay, EveryDecoderPathAndMaskRuns) {
 }
 
 } // namespace
+
+namespace {
+
+// The figures the site and the menus draw: every character but the two
+// shadows, which lie flat under the feet.
+std::vector<std::string> FigureIds() {
+    std::vector<std::string> ids;
+    for (const demotest::Need& n : demotest::NeedsOf("characters"))
+        if (n.id != "characters/shadow" && n.id != "characters/shadowsmall")
+            ids.push_back(n.id.substr(std::string("characters/").size()));
+    return ids;
+}
+
+// Where a figure touches its frame: the top, left and right one-pixel edges
+// must stay clear (the bottom edge is the ground the feet stand on). Lists
+// every frame (from 1) with the edges it touches; empty when the figure fits.
+std::string EdgeFaults(const Pic& p, const Pic* mask) {
+    const int w = p.FrameWidth(), h = p.height;
+    auto alpha = [&](int f, int x, int y) { return mask ? mask->At(f, x, y).r : p.At(f, x, y).a; };
+    std::string faults;
+    for (int f = 0; f < p.frames; ++f) {
+        bool top = false, left = false, right = false;
+        for (int x = 0; x < w; ++x)
+            top = top || alpha(f, x, 0) != 0;
+        for (int y = 0; y < h; ++y) {
+            left = left || alpha(f, 0, y) != 0;
+            right = right || alpha(f, w - 1, y) != 0;
+        }
+        if (!top && !left && !right)
+            continue;
+        std::string edges = std::string(top ? " top" : "") + (left ? " left" : "") + (right ? " right" : "");
+        faults += (faults.empty() ? "frame " : ", frame ") + std::to_string(f + 1) + ":" + edges;
+    }
+    return faults;
+}
+
+TEST(PicturesPlay, FiguresStayInsideTheirFramesButForTheGround) {
+    Folder f("characters");
+    for (const std::string& id : FigureIds()) {
+        const Pic& p = f.Must(id);
+        if (p.rgba.empty())
+            continue;
+        auto m = f.scan().masks.find(id);
+        const Pic* mask = m == f.scan().masks.end() ? nullptr : &m->second;
+        EXPECT_TRUE(p.alpha || mask) << id << " has no transparency";
+        EXPECT_EQ(EdgeFaults(p, mask), "") << "characters/" << id;
+    }
+}
+
+// The check sees a figure cut by its frame on each edge but the ground, in
+// any frame of a strip.
+TEST(PicturesPlay, EdgeCheckFindsATouchOnEveryEdgeButTheGround) {
+    Pic p;
+    p.frames = 2, p.width = 8, p.height = 4;
+    p.rgba.assign(8 * 4 * 4, 0);
+    auto alpha = [&](int f, int x, int y) -> uint8_t& { return p.rgba[((y * 8) + f * 4 + x) * 4 + 3]; };
+    alpha(1, 1, 3) = 255, alpha(1, 2, 3) = 255, alpha(0, 0, 3) = 255; // on the ground, also in a corner
+    EXPECT_EQ(EdgeFaults(p, nullptr), "frame 1: left");
+    alpha(0, 0, 3) = 0;
+    EXPECT_EQ(EdgeFaults(p, nullptr), "");
+    alpha(1, 2, 0) = 1;
+    EXPECT_EQ(EdgeFaults(p, nullptr), "frame 2: top");
+    alpha(0, 0, 2) = 9, alpha(1, 3, 1) = 255;
+    EXPECT_EQ(EdgeFaults(p, nullptr), "frame 1: left, frame 2: top right");
+    // a separate mask decides, not the picture's own alpha
+    Pic mask = p;
+    for (size_t i = 0; i < mask.rgba.size(); i += 4)
+        mask.rgba[i] = 0, mask.rgba[i + 3] = 255;
+    EXPECT_EQ(EdgeFaults(p, &mask), "");
+}
+
+} // namespace

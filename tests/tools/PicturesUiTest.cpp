@@ -176,8 +176,12 @@ TEST_F(PicturesUiTest, ButtonSetsFitTheirPlaces) {
     EXPECT_LE(256 + ok.first, 403);
     EXPECT_LE(458 + ok.second, 30 + options->height);
     EXPECT_LE(404 + cancel.first, 200 + options->width);
-    // the map's play and back buttons do not overlap
+    // the map's play and back buttons do not overlap; the label at (304, 545)
+    // stays left of the play button
     EXPECT_LE(524 + ButtonSetSize("ui/mapscreen/btplay").first, 660);
+    const Picture* constr = Find("ui/mapscreen/constrtime");
+    ASSERT_NE(constr, nullptr);
+    EXPECT_LE(304 + constr->width, 524);
     // the tip window holds its close and tips-off buttons
     const Picture* tip = Find("ui/tips/bg02");
     const Picture* off = Find("ui/tips/btntipsoff");
@@ -235,6 +239,58 @@ TEST_F(PicturesUiTest, AdditivePicturesAreBlackWhereTheyAddNothing) {
             lit = p->rgba[i] > 100;
         EXPECT_TRUE(lit) << id;
     }
+}
+
+// Where a screen shows only the top-left w x h of a picture, what it shows
+// stays clear of the cut: no ink in the shown rows from the last column
+// inside the cut on (a line that runs on to the right is cut, even where a gap
+// between letters falls on the edge), and none on the last row inside it
+// (nothing runs on downwards). What lies wholly below the cut is the part
+// that is not shown. Empty when the cut is clean.
+std::string CutFault(const Picture& p, int w, int h) {
+    auto ink = [&](int x, int y) { return x < p.width && y < p.height && p.At(x, y).a != 0; };
+    for (int y = 0; y < h; ++y)
+        for (int x = w - 1; x < p.width; ++x)
+            if (ink(x, y))
+                return "ink at x " + std::to_string(x) + ", y " + std::to_string(y) +
+                       ", right of the cut's last column";
+    for (int x = 0; x < w; ++x)
+        if (ink(x, h - 1))
+            return "ink on the cut's bottom row at x " + std::to_string(x);
+    return "";
+}
+
+TEST_F(PicturesUiTest, PicturesShownCutHoldNothingAcrossTheCut) {
+    // the main menu's exit dialog shows the short question only (175 x 35);
+    // after the third adventure the congratulations show 399 x 250
+    const std::pair<const char*, std::pair<int, int>> cuts[] = {{"ui/confirm/exit", {175, 35}},
+                                                                {"ui/congrats/congrats01", {399, 250}}};
+    for (const auto& [id, size] : cuts) {
+        const Picture* p = Find(id);
+        ASSERT_NE(p, nullptr) << id;
+        ASSERT_TRUE(p->alpha) << id << ": a cut needs transparency around the text";
+        EXPECT_EQ(CutFault(*p, size.first, size.second), "") << id;
+        bool shown = false; // something is left to see inside the cut
+        for (int y = 0; y < size.second && !shown; ++y)
+            for (int x = 0; x < size.first && !shown; ++x)
+                shown = p->At(x, y).a >= 128;
+        EXPECT_TRUE(shown) << id;
+    }
+}
+
+TEST(PicturesUiCut, CutCheckFindsInkOnEitherCutEdge) {
+    Picture p;
+    p.width = 6, p.height = 4, p.frames = 1;
+    p.rgba.assign(6 * 4 * 4, 0);
+    auto alpha = [&](int x, int y) -> uint8_t& { return p.rgba[(y * 6 + x) * 4 + 3]; };
+    alpha(0, 0) = alpha(2, 1) = alpha(1, 3) = alpha(5, 3) = 255; // inside a 4 x 3 cut, or wholly below it
+    EXPECT_EQ(CutFault(p, 4, 3), "");
+    alpha(5, 1) = 7; // a line running on past a gap on the edge
+    EXPECT_EQ(CutFault(p, 4, 3), "ink at x 5, y 1, right of the cut's last column");
+    alpha(5, 1) = 0, alpha(3, 0) = 1;
+    EXPECT_EQ(CutFault(p, 4, 3), "ink at x 3, y 0, right of the cut's last column");
+    alpha(3, 0) = 0, alpha(2, 2) = 1;
+    EXPECT_EQ(CutFault(p, 4, 3), "ink on the cut's bottom row at x 2");
 }
 
 TEST_F(PicturesUiTest, ArrowFramesPointTheirWay) {

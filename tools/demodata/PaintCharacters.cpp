@@ -57,12 +57,13 @@ Style Girl() {
 Style Hawker() {
     Style s;
     s.shirt = {90, 140, 80}, s.trousers = {70, 70, 80}, s.hatKind = 3, s.apron = {240, 236, 222};
+    s.scale = 0.96; // his hat reaches higher than a hard hat
     return s;
 }
 
 Style Foreman() {
     Style s;
-    s.shirt = {110, 120, 100}, s.trousers = {70, 70, 76}, s.hat = {246, 246, 240}, s.scale = 1.05;
+    s.shirt = {110, 120, 100}, s.trousers = {70, 70, 76}, s.hat = {246, 246, 240};
     return s;
 }
 
@@ -145,6 +146,22 @@ Pose HoldFront() {
     return p;
 }
 
+// A brick held against the belly: upper arms down, forearms forward.
+Pose CarryBrick() {
+    Pose p = StandPose();
+    p.shF = 5, p.elF = 80, p.shB = 0, p.elB = 85;
+    return p;
+}
+
+// Squatting with the hands down at a brick on the ground at kBrickOnGroundX.
+Pose SquatToBrick() {
+    Pose p = StandPose();
+    p.lean = 30, p.hipF = 70, p.kneeF = 120, p.hipB = 60, p.kneeB = 115, p.shF = 5, p.elF = 10, p.shB = 0,
+    p.elB = 10, p.head = -10;
+    return p;
+}
+constexpr double kBrickOnGroundX = AX + 9;
+
 void Workers(FolderOut& f) {
     const Style w = Worker();
     f.Png("workerwalk", Render(Gait(3, 10, 3, [](double t) { return WalkPose(t); }), w), Look::Alpha);
@@ -163,15 +180,15 @@ void Workers(FolderOut& f) {
     std::vector<Pose> turnFood = Turn(6, HoldFront());
     f.Png("workerturnwithfood", Render(turnFood, w, bowl), Look::Alpha);
 
-    // carrying a brick of each kind: 10 frames picking it up, 6 walking with it
+    // carrying a brick of each kind: 10 frames picking it up, 6 walking with it;
+    // he squats down to it and carries it against his belly, so the brick
+    // stays inside the frame
     for (int kind = 1; kind <= 4; ++kind) {
         std::vector<Canvas> frames;
         const double heavy = kind == 1 ? 1.0 : 0.4;
-        Pose bend = With(StandPose(), [&](Pose& p) {
-            p.lean = 55, p.hipF = 40, p.kneeF = 80, p.hipB = 30, p.kneeB = 90, p.shF = 50, p.elF = 10,
-            p.shB = 40, p.elB = 10, p.head = -20;
-        });
-        Pose hold = With(HoldFront(), [&](Pose& p) { p.lean = 8 + 6 * heavy; });
+        Pose bend = SquatToBrick();
+        // the heavy brick makes him lean back against its weight
+        Pose hold = With(CarryBrick(), [&](Pose& p) { p.lean = 10 - 6 * heavy; });
         for (int i = 0; i < 16; ++i) {
             Pose p;
             bool inHands = i >= 5;
@@ -185,44 +202,47 @@ void Workers(FolderOut& f) {
             }
             frames.push_back(Figure(p, w, [&](Canvas& c, const Joints& j) {
                 if (inHands)
-                    DrawBrick(c, (j.handF.x + j.handB.x) / 2 + 2, j.handF.y - 3, 0, kind, 1.3);
+                    DrawBrick(c, (j.handF.x + j.handB.x) / 2, j.handF.y - 3, 0, kind, 1.3);
                 else
-                    DrawBrick(c, AX + 12, Ground - 5, 0, kind, 1.3);
+                    DrawBrick(c, kBrickOnGroundX, Ground - 5, 0, kind, 1.3);
             }));
         }
         f.Png("workercarry0" + std::to_string(kind), frames, Look::Alpha);
     }
 
-    // collapsing under a heavy brick: stored facing left
+    // collapsing under a heavy brick: he staggers, his knees give way and he
+    // sits down hard with the brick in his lap, seeing stars; compact enough
+    // for the frame (a worker lying at full length would not fit). Stored
+    // facing left.
     {
-        Pose hold = With(HoldFront(), [](Pose& p) { p.lean = 16; });
+        Pose hold = With(CarryBrick(), [](Pose& p) { p.lean = 12; });
         Pose buckle = With(hold, [](Pose& p) {
-            p.hipF = 30, p.kneeF = 70, p.hipB = 20, p.kneeB = 80, p.lean = 40, p.face = 3;
+            p.hipF = 40, p.kneeF = 80, p.hipB = 30, p.kneeB = 85, p.lean = 24, p.face = 3;
         });
-        Pose flat = With(StandPose(), [](Pose& p) {
-            p.planted = false, p.lean = 88, p.hipF = -84, p.kneeF = 0, p.hipB = -92, p.kneeB = 10, p.shF = 95,
-            p.elF = 0, p.shB = 85, p.elB = 5, p.lift = -19, p.face = 1, p.head = -30;
+        Pose slump = With(StandPose(), [](Pose& p) { // sitting, knees up, propped on his arms
+            p.planted = false, p.lift = -19, p.hipF = 85, p.kneeF = 90, p.hipB = 80, p.kneeB = 85,
+            p.lean = -10, p.shF = -40, p.elF = 0, p.shB = -45, p.elB = 0, p.face = 1, p.head = 15;
         });
         std::vector<Canvas> frames;
         for (int i = 0; i < 14; ++i) {
             Pose p;
             if (i < 4)
                 p = With(WalkPose(i / 4.0, 0.6), [&](Pose& q) {
-                    q.lean = 16 + 4 * i, q.shF = hold.shF, q.elF = hold.elF, q.shB = hold.shB,
+                    q.lean = 10 + 3 * i, q.shF = hold.shF, q.elF = hold.elF, q.shB = hold.shB,
                     q.elB = hold.elB;
                 });
             else if (i < 7)
                 p = Mix(hold, buckle, (i - 3) / 3.0);
             else
-                p = Mix(buckle, flat, Smooth((i - 6) / 4.0));
+                p = Mix(buckle, slump, Smooth((i - 6) / 4.0));
             p.planted = i < 8;
             if (i >= 8)
                 p.planted = false, p.lift = Lerp(-10, -19, Smooth((i - 7) / 3.0));
-            p.x = -12 * Smooth((i - 6) / 5.0); // the fall goes forwards: keep the head inside
+            p.x = -4;
             frames.push_back(Figure(p, w, [&](Canvas& c, const Joints& j) {
-                Point at = i < 9 ? Point{(j.handF.x + j.handB.x) / 2 + 2, j.handF.y - 3}
-                                 : Point{j.shoulder.x - 4, std::min(j.shoulder.y - 5, Ground - 12.0)};
-                DrawBrick(c, at.x, at.y, i < 9 ? 10.0 * std::max(0, i - 5) : 8, 1, 1.3);
+                Point at = i < 7 ? Point{(j.handF.x + j.handB.x) / 2, j.handF.y - 3}
+                                 : Point{j.hip.x + 9, std::min(j.hip.y - 5, Ground - 6.0)};
+                DrawBrick(c, at.x, at.y, i < 7 ? 10.0 * std::max(0, i - 5) : -8, 1, 1.3);
                 if (i >= 11) // dizzy stars
                     for (int k = 0; k < 3; ++k) {
                         double a = i * 0.8 + k * 2.1;
@@ -291,8 +311,10 @@ void Workers(FolderOut& f) {
 
     // food from the hawker, and eating it
     Pose reach =
-        With(StandPose(), [](Pose& p) { p.shF = 80, p.elF = 10, p.shB = 75, p.elB = 10, p.lean = 8; });
+        With(StandPose(), [](Pose& p) { p.shF = 60, p.elF = 20, p.shB = 55, p.elB = 20, p.lean = 8; });
     std::vector<Pose> take = Clip(10, {StandPose(), reach, reach, HoldFront()});
+    for (Pose& p : take) // the bowl comes to him: keep it inside the frame
+        p.x = -2;
     std::vector<Canvas> takeFrames;
     for (size_t i = 0; i < take.size(); ++i)
         takeFrames.push_back(Figure(take[i], w, i >= 4 ? bowl : Extra{}));
@@ -334,8 +356,8 @@ void Workers(FolderOut& f) {
     Pose crouch = With(StandPose(), [](Pose& p) {
         p.hipF = 45, p.kneeF = 80, p.hipB = 40, p.kneeB = 80, p.lean = 15, p.shF = -30, p.shB = -40;
     });
-    Pose up = With(StandPose(), [](Pose& p) {
-        p.planted = false, p.footUp = 9, p.shF = 170, p.elF = 10, p.shB = 190, p.elB = 10, p.face = 5,
+    Pose up = With(StandPose(), [](Pose& p) { // a low jump, arms up in a V: the hands stay inside
+        p.planted = false, p.footUp = 4, p.shF = 140, p.elF = 0, p.shB = 220, p.elB = 0, p.face = 5,
         p.hipF = 10, p.kneeF = 30, p.hipB = -5, p.kneeB = 40;
     });
     std::vector<Pose> h1 = Clip(3, {StandPose(), crouch});
@@ -359,29 +381,27 @@ void Workers(FolderOut& f) {
             p.elB = i % 2 ? -60 : -30;
         }));
     f.Png("workerhappy03", Render(h3, Worker()), Look::Alpha);
-    // throws his hard hat up, catches it, then cheers
+    // throws his hard hat up, catches it, then cheers: the hat leaves the
+    // frame upwards whole (frames 3 to 13 without it) and never crosses its edge
     {
         Style bare = w;
         bare.hatKind = 0;
         std::vector<Canvas> frames;
-        Pose thr = With(StandPose(), [](Pose& p) { p.shF = 175, p.elF = 0, p.face = 5; });
         for (int i = 0; i < 20; ++i) {
             Pose p;
-            double hatT = -1;
+            enum { Worn, InHand, Away } hat = Away;
             if (i < 15) {
-                p = Keys({StandPose(), thr, thr, thr, With(thr, [](Pose& q) { q.shF = 165, q.elF = 30; })},
-                         i / 14.0);
-                hatT = i / 14.0;
+                const double arm = i == 0 ? 6 : i == 1 || i == 13 ? 140 : i == 14 ? 40 : 175;
+                p = With(StandPose(), [&](Pose& q) { q.shF = arm, q.elF = 0, q.face = 5; });
+                hat = i == 0 || i == 14 ? Worn : i == 1 || i == 13 ? InHand : Away;
             } else {
                 p = With(arms, [&](Pose& q) { q.footUp = (i % 2) * 4, q.planted = i % 2 == 0; });
             }
             frames.push_back(Figure(p, i < 15 ? bare : w, [&](Canvas& c, const Joints& j) {
-                if (hatT < 0)
+                if (hat == Away || i >= 15)
                     return;
-                double hy = j.head.y - 8 - 38 * std::sin(std::min(1.0, hatT * 1.05) * Pi) * 0.9;
-                double hx = j.head.x + 2 * std::sin(hatT * 6);
-                if (hatT > 0.96)
-                    hx = j.head.x, hy = j.head.y - 6;
+                const double hx = hat == Worn ? j.head.x : j.handF.x,
+                             hy = hat == Worn ? j.head.y - 6 : j.handF.y - 3;
                 c.FillEllipse(hx, hy, 6.5, 4, SphereShading({hx, hy}, 6.5, w.hat));
                 c.Line(hx - 8, hy + 2, hx + 8, hy + 2, 1.6, Solid(Shade(w.hat, 0.85)));
             }));
@@ -562,11 +582,11 @@ void Stones(FolderOut& f) {
                     c.FillCircle(rx, ground - 3, 3, SphereShading({rx, ground - 3.0}, 3, Wood));
             DrawStoneBlock(c, 6, ground - 34 - lift, 54, 34, kind);
             for (int k = 0; k < 3; ++k) {
-                double ax = 78 + k * 24;
+                double ax = 79 + k * 23; // the leader's head stays inside when he bends
                 Pose p;
                 if (i < 12) { // bending for the rope, then leaning into it
                     Pose bend = With(StandPose(), [](Pose& q) {
-                        q.lean = 45, q.hipF = 40, q.kneeF = 80, q.hipB = 30, q.kneeB = 80, q.shF = 40,
+                        q.lean = 35, q.hipF = 45, q.kneeF = 90, q.hipB = 35, q.kneeB = 90, q.shF = 40,
                         q.shB = 30;
                     });
                     Pose lean = With(StandPose(), [](Pose& q) {
@@ -596,15 +616,15 @@ void Mechanics(FolderOut& f) {
     f.Png("servicewalk", Render(Gait(3, 10, 3, [](double t) { return WalkPose(t); }), m), Look::Alpha);
     f.Png("serviceturn", Render(Turn(6), m), Look::Alpha);
     // pushing the box along the conveyor: stored facing left
-    Pose push = With(StandPose(), [](Pose& p) {
-        p.lean = 30, p.shF = 85, p.elF = -10, p.shB = 80, p.elB = -10, p.hipF = 20, p.kneeF = 20,
+    Pose push = With(StandPose(), [](Pose& p) { // hips back, so the hands stay inside the frame
+        p.x = -3, p.lean = 22, p.shF = 85, p.elF = -10, p.shB = 80, p.elB = -10, p.hipF = 20, p.kneeF = 20,
         p.hipB = -20, p.kneeB = 10;
     });
     std::vector<Pose> ps = Clip(11, {StandPose(), push});
     for (int i = 0; i < 5; ++i)
         ps.push_back(With(WalkPose(i / 5.0, 0.6), [&](Pose& p) {
-            p.lean = 30, p.shF = push.shF, p.elF = push.elF + 10 * std::sin(i * Pi / 2.5), p.shB = push.shB,
-            p.elB = push.elB, p.face = 4;
+            p.x = push.x, p.lean = push.lean, p.shF = push.shF,
+            p.elF = push.elF + 10 * std::sin(i * Pi / 2.5), p.shB = push.shB, p.elB = push.elB, p.face = 4;
         }));
     ps.push_back(push);
     for (Pose p : Clip(3, {push, With(StandPose(), [](Pose& q) { q.shF = 140, q.elF = 110, q.face = 5; })}))
@@ -652,7 +672,7 @@ void ForemanAll(FolderOut& f) {
     auto render = [&](const std::vector<Pose>& poses, const Extra& over = {}) {
         std::vector<Canvas> out;
         for (const Pose& p : poses)
-            out.push_back(Figure(p, s, over, 64, 60, 32, 56));
+            out.push_back(Figure(p, s, over, 64, 60, 32, 57));
         return out;
     };
     std::vector<Pose> idle;
@@ -718,11 +738,11 @@ void Smalls(FolderOut& f) {
           render(
               [](int i) {
                   return With(StandPose(), [&](Pose& p) {
-                      p.lean = 20, p.shF = 60 + 90 * std::fabs(std::sin(i * Pi / 4)), p.elF = 20;
+                      p.lean = 10, p.shF = 60 + 60 * std::fabs(std::sin(i * Pi / 4)), p.elF = 40;
                   });
               },
-              [](Canvas& c, const Joints& j, int) {
-                  c.Line(j.handF.x, j.handF.y, j.handF.x + 3, j.handF.y - 2, 1.6, Solid(Stone));
+              [](Canvas& c, const Joints& j, int) { // a hammer held upright
+                  c.Line(j.handF.x, j.handF.y, j.handF.x - 1, j.handF.y - 3, 1.6, Solid(Stone));
               }),
           Look::Alpha);
     f.Png("small02",
@@ -731,17 +751,17 @@ void Smalls(FolderOut& f) {
                   return With(WalkPose(i / 8.0, 0.7),
                               [](Pose& p) { p.shF = 40, p.elF = 55, p.shB = 34, p.elB = 60; });
               },
-              [](Canvas& c, const Joints& j, int) { DrawBrick(c, j.handF.x, j.handF.y - 2, 0, 1, 0.6); }),
+              [](Canvas& c, const Joints& j, int) { DrawBrick(c, j.handF.x - 1, j.handF.y - 2, 0, 1, 0.5); }),
           Look::Alpha);
     f.Png("small03",
           render(
               [](int i) {
                   return With(StandPose(), [&](Pose& p) {
-                      p.lean = 25, p.shF = 70, p.elF = 20 + 30 * std::sin(i * Pi / 4);
+                      p.lean = 5, p.shF = 20, p.elF = 75 + 15 * std::sin(i * Pi / 4);
                   });
               },
               [](Canvas& c, const Joints& j, int) {
-                  c.Line(j.handF.x, j.handF.y, j.handF.x + 6, j.handF.y + 3, 1.2, Solid({200, 200, 210}));
+                  c.Line(j.handF.x, j.handF.y, j.handF.x + 2, j.handF.y + 3, 1.2, Solid({200, 200, 210}));
               }),
           Look::Alpha);
     f.Png("small04",
@@ -757,15 +777,15 @@ void Smalls(FolderOut& f) {
           render(
               [](int i) {
                   return With(WalkPose(i / 8.0, 0.6),
-                              [](Pose& p) { p.lean = 25, p.shF = 50, p.elF = 0, p.shB = 45, p.elB = 0; });
+                              [](Pose& p) { p.lean = 10, p.shF = 15, p.elF = 20, p.shB = 10, p.elB = 20; });
               },
               [](Canvas& c, const Joints& j, int) {
-                  c.FillPolygon({{j.handF.x, j.handF.y},
-                                 {j.handF.x + 8, j.handF.y - 1},
-                                 {j.handF.x + 7, j.handF.y + 4},
-                                 {j.handF.x + 1, j.handF.y + 3}},
+                  c.FillPolygon({{j.handF.x - 1, j.handF.y},
+                                 {j.handF.x + 5, j.handF.y - 1},
+                                 {j.handF.x + 4, j.handF.y + 4},
+                                 {j.handF.x, j.handF.y + 3}},
                                 Solid(Wood));
-                  c.FillCircle(j.handF.x + 7, j.handF.y + 5, 1.8, Solid(Ink));
+                  c.FillCircle(j.handF.x + 4, j.handF.y + 5, 1.8, Solid(Ink));
               }),
           Look::Alpha);
     f.Png("small06",

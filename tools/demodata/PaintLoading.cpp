@@ -50,7 +50,7 @@ DEMODATA_PAINTER(PicturesLoading) {
     {
         Canvas c = Landscape(800, 600, 12);
         GameTitle(c, 400, 200, 96);
-        Text(c, 400, 250, "Seven sites. Seven wonders. One builder.", FontKind::Serif, 22, kCream,
+        Text(c, 400, 250, "A monument for every site, brick by brick", FontKind::Serif, 22, kCream,
              Align::Centre, 1, kInk);
         c.FillRoundRect(210, 450, 379, 66, 12, Solid(Rgba{30, 18, 8, 150}));
         c.FillRoundRect(212, 452, 375, 62, 10, LinearGradient({0, 452}, kGoldDark, {0, 514}, kWoodDark));

@@ -20,11 +20,13 @@ DEMODATA_PAINTER(PicturesUiConfirm) {
         pics.Png("confirm.png", c);
     }
 
-    // the exit question: the short form fits the top-left 175 x 35, the full
-    // text goes on below it
+    // the exit question: the short form fits the top-left 175 x 35 with a
+    // pixel to spare on each cut edge, the full text goes on below it
     {
         Canvas c(230, 86);
-        Text(c, 0, 24, "Quit the game?", FontKind::SerifBold, 22, kInk);
+        const std::string question = "Quit the game?";
+        Text(c, 0, 25, question, FontKind::SerifBold, FittingSize(question, FontKind::SerifBold, 22, 172),
+             kInk);
         TextLines(c, 0, 40, {"The sub-level you are playing", "will be lost."}, FontKind::Serif, 15, 19,
                   kInkSoft);
         pics.Png("exit.png", c);

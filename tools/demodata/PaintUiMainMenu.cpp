@@ -6,32 +6,43 @@
 #include "tools/demodata/UiKit.h"
 
 #include <cmath>
+#include <iterator>
 
 using namespace demo;
 using namespace demo::ui;
 
 namespace {
 
-// A stepped monument of stone blocks, being built: its ledges carry the idle
-// figures of the menu.
-void Monument(Canvas& c) {
-    const int steps = 5;
-    for (int i = 0; i < steps; ++i) {
-        int w = 300 - i * 48, h = 26;
-        int x = 330 - w / 2, y = 412 - (i + 1) * h;
-        for (int bx = x; bx < x + w; bx += 24) {
-            int bw = std::min(24, x + w - bx);
-            Rgba stone = Mix(kStone, Rgba{200, 186, 160}, ((bx / 24 + i) % 3) / 3.0);
-            c.FillRect(bx, y, bw, h, Shade(stone, 0.8));
-            c.FillRect(bx + 1, y + 1, bw - 3, h - 3, stone);
+// A hall of stone blocks being built: its walls stand at different heights
+// on either side of the doorway, with scaffold planks where the idle figures
+// of the menu stand (their feet at about y 316 to 376).
+void BuildingSite(Canvas& c) {
+    const int courseH = 26, blockW = 24, x0 = 180, ground = 412;
+    // courses built so far in each column of blocks, left to right
+    const int courses[] = {4, 5, 5, 5, 4, 4, 1, 3, 4, 4, 3, 3, 2};
+    for (int col = 0; col < static_cast<int>(std::size(courses)); ++col)
+        for (int i = 0; i < courses[col]; ++i) {
+            const int bx = x0 + col * blockW + (i % 2) * 4, y = ground - (i + 1) * courseH;
+            const int bw = blockW - (i % 2) * 4 * (col == 12);
+            Rgba stone = Mix(kStone, Rgba{200, 186, 160}, ((col + 2 * i) % 3) / 3.0);
+            c.FillRect(bx, y, bw, courseH, Shade(stone, 0.8));
+            c.FillRect(bx + 1, y + 1, bw - 3, courseH - 3, stone);
             c.FillRect(bx + 1, y + 1, bw - 3, 3, Shade(stone, 1.15)); // lit top
         }
+    // the doorway and two window openings
+    c.FillRoundRect(x0 + 6 * blockW + 2, ground - 2 * courseH - 8, blockW - 4, 2 * courseH + 8, 10,
+                    Solid(Rgba{60, 44, 30}));
+    for (int col : {2, 9})
+        c.FillRect(x0 + col * blockW + 6, ground - 3 * courseH + 5, 12, 16, Rgba{60, 44, 30});
+    // the scaffold: poles and the planks the figures stand on
+    for (int x : {222, 262, 318, 366, 408})
+        c.Line(x, 300, x, ground, 4, Solid(kWoodDark));
+    const int planks[][3] = {
+        {215, 410, 374}, {245, 322, 349}, {248, 278, 318}, {290, 372, 355}, {352, 388, 333}};
+    for (const auto& p : planks) {
+        c.Line(p[0], p[2], p[1], p[2], 4, Solid(kWood));
+        c.Line(p[0], p[2] - 1.5, p[1], p[2] - 1.5, 1, Solid(kWoodLight));
     }
-    // scaffold poles at the unfinished top
-    for (int x : {262, 300, 360, 398})
-        c.Line(x, 282, x, 412 - 5 * 26, 4, Solid(kWoodDark));
-    c.Line(255, 286, 405, 286, 4, Solid(kWood));
-    c.Line(255, 262, 405, 262, 3, Solid(kWood));
 }
 
 } // namespace
@@ -53,7 +64,7 @@ DEMODATA_PAINTER(PicturesUiMainMenu) {
                 c.Set(x, y,
                       Shade(Mix(Rgba{214, 186, 130}, Rgba{176, 146, 96}, (y - 400) / 200.0),
                             1 + 0.04 * std::sin(x * 0.31 + y * 0.7)));
-        Monument(c);
+        BuildingSite(c);
         // stacks of bricks and a cart on the ground
         for (int i = 0; i < 4; ++i)
             c.FillRect(470 + i * 14, 500 - i * 8, 60 - i * 14, 8, Rgba{190, 96, 58});

@@ -4,6 +4,7 @@
 
 #include "tools/demodata/DemoContent.h"
 #include "tools/demodata/Folder.h"
+#include "tools/demodata/Sites.h"
 #include "tools/demodata/UiKit.h"
 
 #include <cmath>
@@ -85,22 +86,22 @@ const std::vector<Road>& Roads() {
     return roads;
 }
 
+// What each site's people want built: the monument its level raises.
 const char* const kLegends[7] = {
-    "Aldmoor lies on a windy moor above the sea. Shepherds tell of a beacon tower that once guided the "
-    "fishing "
-    "boats home. Raise it again, stone by stone.",
-    "In the river town of Brennic the bridges are older than the houses. Its people dream of a clock tower "
-    "whose bell reaches every quay.",
-    "Corvath guards a pass between two peaks. Storms are frequent here, and only a great wall of granite "
-    "will keep the caravans safe.",
-    "Dunmere is a village of lakes and reeds. A pavilion on stilts is to rise above the water, where the "
-    "herons nest.",
-    "Hot springs steam in the valley of Eskaran. The healers want a domed bath house, bright with tiles of "
-    "every colour.",
-    "Fenwold is a forest of giant oaks. Its foresters plan a tree-top hall that links the crowns with "
-    "hanging walks.",
-    "Galtrec stands at the end of the known roads. Its last wonder is a stepped observatory, to count the "
-    "stars of every season.",
+    "Aldmoor lies on a windy moor above the sea. Shepherds tell of a round keep whose banner once guided "
+    "the fishing boats home. Raise it again, stone by stone.",
+    "Brennic is a river town at the edge of the desert. Its people dream of a sandstone clock tower, a "
+    "golden sun on its cap, whose bell reaches every quay.",
+    "Corvath guards the coast road where it climbs the cliffs. Storms are frequent here, and only two keeps "
+    "of granite joined by a gate will keep the caravans safe.",
+    "Dunmere is a village of lakes and reeds. A pavilion of white columns under a blue dome is to rise on "
+    "the shore, where the herons nest.",
+    "Snow lies on the peaks of Eskaran all the year. Its people want a spire of pale ice-blue stone, ringed "
+    "with crystals, to catch the first light of the morning.",
+    "Fenwold is a forest of tall firs around the marshes. Its foresters plan a wooden hall of three roofs, "
+    "as high as the oldest trees.",
+    "Galtrec stands at the end of the known roads, under a smoking mountain. Its last monument is a gate "
+    "of black basalt whose runes glow like embers.",
 };
 
 // The map: land and sea drawn like an old chart on parchment.
@@ -215,21 +216,21 @@ Canvas Trophy(int site) {
     return c;
 }
 
-// The photo of a site: its landscape and its finished monument.
-Canvas Photo(int site) {
-    Canvas c(220, 170);
-    Rgba tint = kSiteColours[site];
-    Sky(c, Mix(Rgba{90, 140, 200}, tint, 0.2), Mix(Rgba{250, 226, 180}, tint, 0.15), 110);
-    Cloud(c, 50 + site * 20, 30, 22);
-    Hills(c, 112, 12, Mix(Rgba{120, 140, 150}, tint, 0.2), 140 + site);
-    Tower(c, 110, 128, 64 + (site % 3) * 10, 80 + (site % 4) * 6, Mix(kStone, tint, 0.3), site);
-    Hills(c, 132, 8, Mix(kGrass, tint, 0.15), 150 + site);
-    if (site == 0 || site == 3)
-        for (int y = 150; y < 170; ++y)
-            for (int x = 0; x < 220; ++x)
-                c.Blend(x, y, kSea, 0.6);
+// The photo of a site: its landscape with its finished monument where the
+// game screen builds it, the left part of the site seen from a little off.
+Canvas Photo(int site, const Canvas& monument) {
+    const content::Level& level = content::kLevels[static_cast<size_t>(site)];
+    Canvas scene = play::Landscape(site + 1);
+    scene.Draw(monument, level.constructionX, level.constructionY);
+    const int w = 489, h = 378, top = 528 - h; // down to the ground line
+    Canvas c = scene.Sub(0, top, w, h).Scaled(220, 170);
     c.Vignette(0.4);
     return c;
+}
+
+// The site's monument as the scroll shows it: built to a phase, h pixels high.
+Canvas ScrollMonument(const Canvas& monument, int phase, int h) {
+    return play::Phase(monument, phase).Scaled(monument.Width() * h / monument.Height(), h);
 }
 
 } // namespace
@@ -287,7 +288,8 @@ DEMODATA_PAINTER(PicturesUiMapScreen) {
 
     for (int i = 0; i < 7; ++i) {
         std::string nn = Two(i + 1);
-        pics.Jpeg("legendpic" + nn + ".jpg", Photo(i), 90);
+        const Canvas monument = play::Monument(i + 1);
+        pics.Jpeg("legendpic" + nn + ".jpg", Photo(i, monument), 90);
         pics.Png("title" + nn + ".png", TitlePlate(SiteName(i), 22));
         Canvas legend(236, 270);
         Text(legend, 118, 22, SiteName(i), FontKind::SerifBold, 20, kInk, Align::Centre);
@@ -299,12 +301,8 @@ DEMODATA_PAINTER(PicturesUiMapScreen) {
         for (int done = 1; done <= 2; ++done) {
             Canvas p(124, 92);
             Text(p, 62, 16, SiteName(i), FontKind::SerifBold, 15, kInk, Align::Centre);
-            Tower(p, 40, 78, 34, done == 2 ? 52 : 26, Mix(kStone, kSiteColours[i], 0.3), i);
-            if (done == 1) {
-                p.Line(26, 78, 26, 34, 2, Solid(kWoodDark));
-                p.Line(54, 78, 54, 34, 2, Solid(kWoodDark));
-                p.Line(22, 40, 58, 40, 2, Solid(kWood));
-            }
+            const Canvas m = ScrollMonument(monument, done == 2 ? 24 : 12, 66);
+            p.Draw(m, 40 - m.Width() / 2, 88 - m.Height());
             TextLines(p, 94, 38,
                       done == 2 ? std::vector<std::string>{"built!"}
                                 : std::vector<std::string>{"being", "built"},
@@ -414,8 +412,10 @@ DEMODATA_PAINTER(PicturesUiMapScreen) {
         pics.Png("timeline.png", c);
     }
     {
-        Canvas c(150, 26);
-        Text(c, 0, 19, "Construction time", FontKind::SerifBold, 16, kInk);
+        // at (304, 545), left of the play button at x 524: as wide as its text
+        const std::string label = "Construction time";
+        Canvas c(Face(FontKind::SerifBold, 16).Measure(label) + 4, 26);
+        Text(c, 1, 19, label, FontKind::SerifBold, 16, kInk);
         pics.Png("constrtime.png", c);
     }
     for (int r = 1; r <= 3; ++r) {

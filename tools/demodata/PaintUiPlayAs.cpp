@@ -38,8 +38,10 @@ DEMODATA_PAINTER(PicturesUiPlayAs) {
         pics.Png("select0" + std::to_string(i) + ".png", c);
     }
 
-    // the progress pop-up at the screen's left edge: two lines at x 40, 20 and 42 px down
-    pics.Png("statparch.png", Parchment(210, 74, 72));
+    // the progress pop-up at the screen's left edge: two lines at x 40, 20 and
+    // 42 px down; wide enough for "adventure " and the largest number a pass
+    // can hold
+    pics.Png("statparch.png", Parchment(260, 74, 72));
 
     pics.ButtonSet("btrename", ButtonStrip(110, 36, "Rename", ButtonColour::Wood), false);
     pics.ButtonSet("btdelete", ButtonStrip(110, 36, "Delete", ButtonColour::Red), true);

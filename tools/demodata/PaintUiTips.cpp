@@ -57,7 +57,7 @@ DEMODATA_PAINTER(PicturesUiTips) {
     for (int t = 0; t < 10; ++t) {
         auto lines = Wrap(kTips[t], FontKind::Serif, 16, 200);
         Canvas c(204, 156);
-        TextLines(c, 0, 0, lines, FontKind::Serif, 16, 21, kInk);
+        TextLines(c, 2, 0, lines, FontKind::Serif, 16, 21, kInk); // a left bearing may reach left of the pen
         char name[16];
         std::snprintf(name, sizeof name, "tip%02d.png", t + 1);
         pics.Png(name, c);

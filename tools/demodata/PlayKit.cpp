@@ -503,11 +503,11 @@ Joints DrawFigure(Canvas& c, double anchorX, double groundY, const Pose& p, cons
         c.Line(hx, hy - 1.4 * k, hx + (g.headR + 3.5 * k) * kx, hy - 0.8 * k, 1.5 * k,
                Solid(Shade(s.hat, 0.8)));
         break;
-    case 3: // tall cook's hat
-        c.FillRoundRect(hx - 4.5 * k, hy - g.headR - 8 * k, 9 * k, 9 * k, 3 * k,
-                        lit({246, 244, 236}, hx, hy - 10 * k, 6 * k));
-        c.FillCircle(hx - 2.5 * k, hy - g.headR - 8 * k, 3.5 * k, Solid({246, 244, 236}));
-        c.FillCircle(hx + 2.5 * k, hy - g.headR - 8.5 * k, 3.5 * k, Solid({236, 234, 226}));
+    case 3: // a cook's hat, puffed but low enough for the frame
+        c.FillRoundRect(hx - 4.5 * k, hy - g.headR - 4.5 * k, 9 * k, 6.5 * k, 2.5 * k,
+                        lit({246, 244, 236}, hx, hy - 9 * k, 6 * k));
+        c.FillCircle(hx - 2.5 * k, hy - g.headR - 4.5 * k, 3 * k, Solid({246, 244, 236}));
+        c.FillCircle(hx + 2.5 * k, hy - g.headR - 4.8 * k, 3 * k, Solid({236, 234, 226}));
         break;
     case 4: // headscarf
         c.FillShape(

@@ -26,9 +26,11 @@ std::string TextFace::FontPath(const std::string& fileName) {
         if (std::filesystem::exists(p))
             return p;
     }
-    // the upright faces come with fonts-dejavu-core, the italic and oblique ones with fonts-dejavu-extra
-    const bool extra =
-        fileName.find("Italic") != std::string::npos || fileName.find("Oblique") != std::string::npos;
+    // the upright faces come with fonts-dejavu-core; the italic, oblique and
+    // condensed ones with fonts-dejavu-extra
+    const bool extra = fileName.find("Italic") != std::string::npos ||
+                       fileName.find("Oblique") != std::string::npos ||
+                       fileName.find("Condensed") != std::string::npos;
     throw std::runtime_error("font not installed: " + fileName + " (package " +
                              (extra ? "fonts-dejavu-extra" : "fonts-dejavu-core") +
                              "; scripts/install-deps installs it)");
@@ -103,6 +105,23 @@ void TextFace::DrawAligned(Canvas& canvas, int x, int baseline, Align align, con
                            const Paint& paint, int outline, Rgba outlineColour) const {
     int w = Measure(utf8);
     int start = align == Align::Left ? x : align == Align::Centre ? x - w / 2 : x - w;
+    // a text baked into a picture must lie wholly inside it, outline included
+    int pen = start;
+    for (char32_t c : DecodeUtf8(utf8)) {
+        const Glyph g = Render(c);
+        for (int y = 0; y < g.height; ++y)
+            for (int xx = 0; xx < g.width; ++xx)
+                if (g.coverage[static_cast<size_t>(y) * g.width + xx] != 0) {
+                    const int px = pen + g.left + xx, py = baseline - g.top + y;
+                    if (px - outline < 0 || py - outline < 0 || px + outline >= canvas.Width() ||
+                        py + outline >= canvas.Height())
+                        throw std::logic_error("the text \"" + utf8 + "\" runs past its picture (" +
+                                               std::to_string(canvas.Width()) + " x " +
+                                               std::to_string(canvas.Height()) + ") at " +
+                                               std::to_string(px) + ", " + std::to_string(py));
+                }
+        pen += g.advance;
+    }
     if (outline > 0) {
         Canvas layer(canvas.Width(), canvas.Height());
         Draw(layer, start, baseline, utf8, paint);

@@ -59,6 +59,12 @@ void Text(Canvas& c, int x, int baseline, const std::string& text, FontKind kind
     Face(kind, px).DrawAligned(c, x, baseline, align, text, Solid(colour), outline, outlineColour);
 }
 
+int FittingSize(const std::string& text, FontKind kind, int px, int width) {
+    while (px > 6 && Face(kind, px).Measure(text) > width)
+        --px;
+    return px;
+}
+
 void TextLines(Canvas& c, int x, int top, const std::vector<std::string>& lines, FontKind kind, int px,
                int pitch, Rgba colour, Align align) {
     const TextFace& f = Face(kind, px);

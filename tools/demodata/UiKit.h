@@ -50,6 +50,8 @@ const TextFace& Face(FontKind kind, int px);
 // Draws a line of text (baseline at y) aligned to x, optionally with an outline.
 void Text(Canvas& c, int x, int baseline, const std::string& text, FontKind kind, int px, Rgba colour,
           Align align = Align::Left, int outline = 0, Rgba outlineColour = kInk);
+// The largest pixel size, at most px, at which text is no wider than width.
+int FittingSize(const std::string& text, FontKind kind, int px, int width);
 // A text block: lines drawn from top y with the given line pitch.
 void TextLines(Canvas& c, int x, int top, const std::vector<std::string>& lines, FontKind kind, int px,
                int pitch, Rgba colour, Align align = Align::Left);

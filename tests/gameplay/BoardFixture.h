@@ -123,6 +123,11 @@ protected:
         return RunUntil(
             F, [&] { return F.State == 1; }, Limit);
     }
+    // Starts the board and draws frames until it waits in state 1.
+    static void StartToRest(TField& F) {
+        F.Start();
+        ASSERT_GT(RunToRest(F), 0);
+    }
     // The states the board passed through, one entry per change, until Stop
     // holds before a frame (at most Limit frames).
     template <class Pred> static std::vector<int> StatesUntil(TField& F, Pred Stop, int Limit = 3000) {

@@ -48,14 +48,6 @@ const char* const ColumnNineMap = "1313131313\n2424242424\n3131313131\n424242424
 const char* const TwoMovesMap = "1313131314\n2424242422\n3131313131\n4242424244\n1313131313\n"
                                 "2424242424\n3131313131\n4242424242\n1313131313\n2424242424\n";
 
-// A board started and come to rest.
-void StartToRest(TField& F) {
-    F.Start();
-    for (int i = 0; i < 3000 && F.State != 1; ++i)
-        F.Draw();
-    ASSERT_EQ(F.State, 1);
-}
-
 using FieldInput = BoardTest;
 
 TEST_F(FieldInput, APressChoosesTheCellUnderTheLastMousePositionButNeverABoxOrAHole) {

@@ -92,8 +92,7 @@ void ExpectAtRest(Board& b) {
 TEST_F(FieldTurn, ASwapRunsThroughKillCollapseRefillAndTheCascadeToRest) {
     Board b(SubLevelSpec(CascadeMap(), "P0=\"0\""));
     TField& f = b.F();
-    f.Start();
-    ASSERT_GT(RunToRest(f), 0);
+    StartToRest(f);
     EXPECT_EQ(b.Screen.Score, 0);
     SetUp();
 
@@ -154,8 +153,7 @@ TEST_F(FieldTurn, BoxesGoToTheCarrierOnePerRestFromTheLowestRowWithCells) {
     TestCarrier& carrier = b.Screen.Carrier;
     EXPECT_EQ(f.CountBottomBoxes(), 2);
     carrier.State = 1; // busy
-    f.Start();
-    ASSERT_GT(RunToRest(f), 0);
+    StartToRest(f);
     for (int i = 0; i < 100; ++i)
         f.Draw();
     EXPECT_TRUE(carrier.Drops.empty());
@@ -188,8 +186,7 @@ TEST_F(FieldTurn, TwoSwappedSpecialsBothGoOffWithTheirPointsAndNoSearch) {
     });
     Board b{SubLevelSpec(map)};
     TField& f = b.F();
-    f.Start();
-    ASSERT_GT(RunToRest(f), 0);
+    StartToRest(f);
     ClickCell(f, 5, 4);
     ClickCell(f, 5, 5);
     ASSERT_EQ(f.State, 5);
@@ -289,8 +286,7 @@ TEST_F(FieldTurn, ASpecialCountsAsAMove) {
     const std::string map = PatternMap(NoMove, [](int r, int c, char ch) { return r + c == 0 ? 'c' : ch; });
     Board b{SubLevelSpec(map)};
     TField& f = b.F();
-    f.Start();
-    ASSERT_GT(RunToRest(f), 0);
+    StartToRest(f);
     for (int i = 0; i < 200; ++i)
         f.Draw();
     EXPECT_EQ(f.State, 1);
@@ -331,8 +327,7 @@ TEST_F(FieldTurn, FourSpecialsInATurnEarnTheEasterEggOnceAndItsNewLineDies) {
     Board b(spec);
     TPlayer& player = b.GivePlayer();
     TField& f = b.F();
-    f.Start();
-    ASSERT_GT(RunToRest(f), 0);
+    StartToRest(f);
     ClickCell(f, 5, 1);
     ClickCell(f, 5, 2);
     ASSERT_EQ(f.State, 5);
@@ -371,8 +366,7 @@ TEST_F(FieldTurn, FourSpecialsInATurnEarnTheEasterEggOnceAndItsNewLineDies) {
     Board again(spec);
     again.Manager.Player = &player;
     TField& g = again.F();
-    g.Start();
-    ASSERT_GT(RunToRest(g), 0);
+    StartToRest(g);
     ClickCell(g, 5, 1);
     ClickCell(g, 5, 2);
     ASSERT_GT(RunToRest(g), 0);
@@ -386,8 +380,7 @@ TEST_F(FieldTurn, ALostSubLevelScattersDownAtOnceTheChosenMarbleFromItsCell) {
     });
     Board b{SubLevelSpec(map)};
     TField& f = b.F();
-    f.Start();
-    ASSERT_GT(RunToRest(f), 0);
+    StartToRest(f);
     ClickCell(f, 3, 3);
     ASSERT_EQ(f.State, 4);
     f.SetFinishMode(1);
@@ -421,8 +414,7 @@ TEST_F(FieldTurn, ALostSubLevelScattersDownAtOnceTheChosenMarbleFromItsCell) {
 TEST_F(FieldTurn, ASubLevelWonDuringACascadeScattersUpOnceTheCascadeHasScored) {
     Board b(SubLevelSpec(CascadeMap(), "P0=\"0\""));
     TField& f = b.F();
-    f.Start();
-    ASSERT_GT(RunToRest(f), 0);
+    StartToRest(f);
     ClickCell(f, 1, 2);
     ClickCell(f, 2, 2);
     f.Draw();

@@ -492,11 +492,12 @@ void TField::DrawElements() {
 
 void TField::Draw() {
     DrawBackground();
-    if (!Paused)
+    if (!Paused) {
         Update();
-    else
+    } else {
         // A release that a tip or a dialog took never reaches the board.
         ButtonDown = false;
+    }
     if (State == 1 && CollectBox())
         State = 7;
     DrawElements();

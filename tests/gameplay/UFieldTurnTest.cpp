@@ -210,7 +210,7 @@ TEST_F(FieldTurn, TwoSwappedSpecialsBothGoOffWithTheirPointsAndNoSearch) {
 }
 
 TEST_F(FieldTurn, ABoardWithoutMovesIsRecolouredAndItsNewLinesScore) {
-    Board b(SubLevelSpec(PatternMap(NoMove), "P0=\"01\""));
+    Board b(SubLevelSpec(PatternMap(NoMove), "P0=\"012\""));
     TField& f = b.F();
     int r1, c1, r2, c2;
     ASSERT_FALSE(f.FindMove(r1, c1, r2, c2));
@@ -255,8 +255,8 @@ TEST_F(FieldTurn, ABoardWithoutMovesIsRecolouredAndItsNewLinesScore) {
     EXPECT_EQ(m.LastKey()->GetSpriteName(), "elements/marble" + std::to_string(m.Value));
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 10; ++c)
-            EXPECT_TRUE(b.At(r, c)->Value == 11 || b.At(r, c)->Value == 12);
-    ASSERT_TRUE(f.FindCombinations(false, true)); // two colours: lines certainly
+            EXPECT_TRUE(b.At(r, c)->Value >= 11 && b.At(r, c)->Value <= 13);
+    ASSERT_TRUE(f.FindCombinations(false, true)); // three colours: lines almost certainly
     ASSERT_GT(RunUntil(f, [&] { return f.State != 9; }), 0);
     EXPECT_EQ(f.State, 7);
     EXPECT_GT(b.Screen.Score, 0);

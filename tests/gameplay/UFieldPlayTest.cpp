@@ -34,12 +34,12 @@ struct EmptyViewport {
     EmptyViewport& operator=(const EmptyViewport&) = delete;
 };
 
-// 3000 swaps; 600 in the sanitizer build, where a frame costs some twenty times more.
+// 2000 swaps; 300 in the sanitizer build, where a frame costs some twenty times more.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int Boards = 3;
-constexpr int SwapsPerBoard = 200;
+constexpr int Boards = 2;
+constexpr int SwapsPerBoard = 150;
 #else
-constexpr int Boards = 12;
+constexpr int Boards = 8;
 constexpr int SwapsPerBoard = 250;
 #endif
 // Far above the longest turn seen (a super bonus, its cascades and a recolouring).

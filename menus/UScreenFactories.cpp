@@ -1,6 +1,8 @@
 #include "menus/UScreenFactories.h"
 
+#include "menus/UGCongratulationsScreen.h"
 #include "menus/UGCreditsScreen.h"
+#include "menus/UGHelpScreen.h"
 #include "menus/UGHighScoresScreen.h"
 #include "menus/UGMainMenuScreen.h"
 
@@ -11,6 +13,8 @@ TScreenFactories MakeScreenFactories() {
     factories.MainMenu = [](IManager* m) { return std::make_unique<TGMainMenuScreen>(m); };
     factories.Credits = [](IManager* m) { return std::make_unique<TGCreditsScreen>(m); };
     factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
+    factories.Help = [](IManager* m) { return std::make_unique<TGHelpScreen>(m); };
+    factories.Congratulations = [](IManager* m) { return std::make_unique<TCongratulationsScreen>(m); };
     return factories;
 }
 

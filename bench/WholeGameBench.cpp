@@ -26,6 +26,7 @@
 #include "engine/USpritePool.h"
 #include "frame/UGOptions.h"
 #include "frame/UGRegistry.h"
+#include "menus/UGHelpScreen.h"
 #include "menus/UGHighScoresScreen.h"
 #include "menus/UGMainMenuScreen.h"
 #include "menus/UGPlayAs.h"
@@ -223,8 +224,10 @@ double ThreadCpuMs() {
 }
 
 // What a frame showed, for its frame time.
-enum TShown { shMenu, shMenuDialog, shHighScores, shOther, shCount };
-const char* const ShownNames[shCount] = {"menu", "menu_dialog", "highscores", "other"};
+enum TShown { shMenu, shMenuDialog, shHighScores, shHelp, shOther, shCount };
+const char* const ShownNames[shCount] = {"menu", "menu_dialog", "highscores", "help", "other"};
+const char* const ShownLabels[shCount] = {"main menu", "main menu with a dialog", "high-score table", "help",
+                                          "other"};
 
 // --- the phases ----------------------------------------------------------------------------
 
@@ -255,10 +258,33 @@ void LaterStart(TFigureSink& Sink) {
     PutStart(Sink, WholeProgram::StartToMenu(UScreenFactories::MakeScreenFactories()));
 }
 
+// The loading thread's work alone: reading the "base" bundle, as often as
+// asked, into the pool of a running device.
+void BundleRead(TFigureSink& Sink, int Times) {
+    UUtils::LoadConfig();
+    SDL_Init(SDL_INIT_VIDEO);
+    UD3DDevice::CreateD3DDevice();
+    UD3DDevice::D3DDevice->Initialize(800, 600, nullptr, nullptr);
+    USpritePool::CreateSpritePool();
+    std::vector<double> times;
+    for (int i = 0; i < Times; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        USpritePool::SpritePool->LoadBundle("base", false);
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(times.begin(), times.end());
+    Sink.Put("min", times.front());
+    Sink.Put("median", times[times.size() / 2]);
+    Sink.Put("max", times.back());
+    USpritePool::FreeSpritePool();
+    UD3DDevice::FreeD3DDevice();
+    SDL_Quit();
+}
+
 // A frame's input in a scripted three minutes on the main menu: in the first
 // minute the mouse goes over each button in turn (hints, hover sounds), the
 // options and the player dialog are opened and closed with Escape, the
-// high-score table is opened and left with Escape; then the mouse rests, so
+// high-score table and the help are opened and left with Escape; then the mouse rests, so
 // that the idle table comes and closes itself.
 void ScriptedInput(TScriptedProgram& P, int Minute, int Frame) {
     if (Minute % 3 != 0)
@@ -279,6 +305,10 @@ void ScriptedInput(TScriptedProgram& P, int Minute, int Frame) {
     else if (bare && Frame == 3000)
         P.ClickOn(menu->FindChild("bt_scores"));
     else if (Frame == 3500 && dynamic_cast<TGHighScoresScreen*>(P.Current()))
+        P.Key(SDLK_ESCAPE);
+    else if (bare && Frame == 4000)
+        P.ClickOn(menu->FindChild("bt_help"));
+    else if (Frame == 4500 && dynamic_cast<TGHelpScreen*>(P.Current()))
         P.Key(SDLK_ESCAPE);
 }
 
@@ -319,6 +349,8 @@ void Play(TFigureSink& Sink, int HourFrames) {
             shown = m->DialogOpen() ? shMenuDialog : shMenu;
         else if (dynamic_cast<TGHighScoresScreen*>(current))
             shown = shHighScores;
+        else if (dynamic_cast<TGHelpScreen*>(current))
+            shown = shHelp;
         const auto w0 = clock::now();
         const double c0 = ThreadCpuMs();
         p.Frame();
@@ -331,7 +363,7 @@ void Play(TFigureSink& Sink, int HourFrames) {
             heap[static_cast<size_t>(minute) + 1] = HeapInUseMiB();
             contentPeak = std::max(contentPeak, TexturePageMiB(&pages) + DecodedSoundMiB());
             if ((minute + 1) % 10 == 0)
-                std::fprintf(stderr, "   minute %d: rss %.1f MiB, heap %.2f MiB\n", minute + 1,
+                std::fprintf(stderr, "   minute %d: rss %.1f MiB, heap %.4f MiB\n", minute + 1,
                              rss[static_cast<size_t>(minute) + 1], heap[static_cast<size_t>(minute) + 1]);
         }
     }
@@ -340,12 +372,12 @@ void Play(TFigureSink& Sink, int HourFrames) {
         cpu[static_cast<size_t>(s)].Put(Sink, std::string("cpu.") + ShownNames[s]);
     }
     Sink.Put("play_peak_mib", PeakResidentMiB());
-    {
-        const struct mallinfo2 m = mallinfo2();
-        std::fprintf(stderr, "   RssAnon %.1f RssFile %.1f RssShmem %.1f MiB; arena %.1f in use %.1f free %.1f mapped %.1f MiB\n",
-                     StatusKb("RssAnon") / 1024, StatusKb("RssFile") / 1024, StatusKb("RssShmem") / 1024,
-                     m.arena / 1048576.0, m.uordblks / 1048576.0, m.fordblks / 1048576.0, m.hblkhd / 1048576.0);
-    }
+    // What the resident memory is made of at the end.
+    const struct mallinfo2 m = mallinfo2();
+    Sink.Put("rss_file_mib", StatusKb("RssFile") / 1024);
+    Sink.Put("rss_anon_mib", StatusKb("RssAnon") / 1024);
+    Sink.Put("heap_used_mib", static_cast<double>(m.uordblks + m.hblkhd) / (1024 * 1024));
+    Sink.Put("heap_kept_free_mib", static_cast<double>(m.fordblks) / (1024 * 1024));
     Sink.Put("pages", pages);
     Sink.Put("pages_mib", TexturePageMiB());
     Sink.Put("sounds_mib", DecodedSoundMiB());
@@ -413,6 +445,7 @@ int main(int argc, char** argv) {
     std::vector<TFigures> later;
     for (int i = 0; i < laterStarts; ++i)
         later.push_back(InChild("later start", [](TFigureSink& s) { LaterStart(s); }));
+    const TFigures bundle = InChild("base bundle read", [&](TFigureSink& s) { BundleRead(s, laterStarts); });
     const TFigures play = InChild("scripted play", [&](TFigureSink& s) { Play(s, hourFrames); });
     BenchHome::Leave(home);
 
@@ -430,14 +463,15 @@ int main(int argc, char** argv) {
     std::sort(menus.begin(), menus.end());
     std::printf("  later starts, median %.2f s = %.2f x the %.0f s loading minimum\n", menus[menus.size() / 2],
                 menus[menus.size() / 2] / LoadingMinimumS, LoadingMinimumS);
+    std::printf("  the loading's own work, reading the \"base\" bundle: median %.2f s (%.2f to %.2f s) of the %.0f s\n",
+                bundle.at("median"), bundle.at("min"), bundle.at("max"), LoadingMinimumS);
 
     std::printf("\nframe time at the fixed 10 ms frame time, %d frames scripted (timer %.0f ms):\n", hourFrames,
                 TimerMs);
-    const char* labels[shCount] = {"main menu", "main menu with a dialog", "high-score table", "other"};
     for (const char* kind : {"wall", "cpu"}) {
         std::printf(" %s:\n", std::strcmp(kind, "wall") == 0 ? "wall time" : "thread CPU time");
         for (int s = 0; s < shCount; ++s)
-            PrintFrames(play, kind, ShownNames[s], labels[s]);
+            PrintFrames(play, kind, ShownNames[s], ShownLabels[s]);
     }
 
     const double content = play.at("content_peak_mib");
@@ -448,6 +482,10 @@ int main(int argc, char** argv) {
                 play.at("play_peak_mib"), play.at("play_peak_mib") / content);
     std::printf("  (RSS before the start %.1f MiB; peak RSS of the start %.1f MiB)\n",
                 play.at("rss_before_start_mib"), play.at("start_peak_mib"));
+    std::printf("  at the end: RSS of files (code) %.1f MiB, anonymous %.1f MiB; heap in use %.1f MiB, freed "
+                "but kept by the allocator %.1f MiB\n",
+                play.at("rss_file_mib"), play.at("rss_anon_mib"), play.at("heap_used_mib"),
+                play.at("heap_kept_free_mib"));
     std::printf("\nmemory over %.0f minutes of play at the fixed frame time:\n", play.at("minutes"));
     std::printf("  RSS:  at the menu %.2f, after minute 1 %.2f, last %.2f MiB; after minute 1 between %.2f "
                 "and %.2f MiB\n",

@@ -8,13 +8,13 @@
 //   interval per frame, so every frame measures the fixed frame time, and
 //   scripted mouse and key events.
 
+#include "tests/SdlEvents.h"
+
 #include "engine/UAnimation.h"
 #include "frame/UManager.h"
 #include "frame/UTolvaneForm.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
-
-#include <SDL.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,26 +24,8 @@
 
 namespace WholeProgram {
 
-inline void PushMouse(uint32_t Type, int X, int Y) {
-    SDL_Event e{};
-    e.type = Type;
-    if (Type == SDL_MOUSEMOTION) {
-        e.motion.x = X;
-        e.motion.y = Y;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = X;
-        e.button.y = Y;
-        e.button.clicks = 1;
-    }
-    SDL_PushEvent(&e);
-}
-
-inline void PushClick(int X, int Y) {
-    PushMouse(SDL_MOUSEMOTION, X, Y);
-    PushMouse(SDL_MOUSEBUTTONDOWN, X, Y);
-    PushMouse(SDL_MOUSEBUTTONUP, X, Y);
-}
+using SdlEvents::PushClick;
+using SdlEvents::PushMouse;
 
 // Where the start button of the loading screen takes a click.
 inline constexpr int StartButtonX = 300;

@@ -2,6 +2,7 @@
 // program in the current folder, the game's working folder.
 
 #include "frame/UTolvaneForm.h"
+#include "gameplay/UGameScreen.h"
 #include "menus/UGCreditsScreen.h"
 #include "menus/UGHighScoresScreen.h"
 
@@ -9,5 +10,9 @@ int main() {
     TScreenFactories factories;
     factories.Credits = [](IManager* m) { return std::make_unique<TGCreditsScreen>(m); };
     factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
+    factories.GameScreen = [](int Level, int SubLevel, double Score, double LifeScore, int Lives,
+                              bool PlayAny, IManager* m) {
+        return std::make_unique<TGameScreen>(Level, SubLevel, Score, LifeScore, Lives, PlayAny, m);
+    };
     return ProgramMain(std::move(factories));
 }

@@ -5,9 +5,11 @@
 #include "gameplay/UGameScreen.h"
 #include "menus/UGCreditsScreen.h"
 #include "menus/UGHighScoresScreen.h"
+#include "menus/UGMainMenuScreen.h"
 
 int main() {
     TScreenFactories factories;
+    factories.MainMenu = [](IManager* m) { return std::make_unique<TGMainMenuScreen>(m); };
     factories.Credits = [](IManager* m) { return std::make_unique<TGCreditsScreen>(m); };
     factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
     factories.GameScreen = [](int Level, int SubLevel, double Score, double LifeScore, int Lives,

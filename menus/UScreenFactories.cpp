@@ -1,5 +1,6 @@
 #include "menus/UScreenFactories.h"
 
+#include "gameplay/UGameScreen.h"
 #include "menus/UGCongratulationsScreen.h"
 #include "menus/UGCreditsScreen.h"
 #include "menus/UGHelpScreen.h"
@@ -15,6 +16,10 @@ TScreenFactories MakeScreenFactories() {
     factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
     factories.Help = [](IManager* m) { return std::make_unique<TGHelpScreen>(m); };
     factories.Congratulations = [](IManager* m) { return std::make_unique<TCongratulationsScreen>(m); };
+    factories.GameScreen = [](int Level, int SubLevel, double Score, double LifeScore, int Lives, bool PlayAny,
+                              IManager* m) {
+        return std::make_unique<TGameScreen>(Level, SubLevel, Score, LifeScore, Lives, PlayAny, m);
+    };
     return factories;
 }
 

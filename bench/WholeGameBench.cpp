@@ -26,6 +26,8 @@
 #include "engine/USpritePool.h"
 #include "frame/UGOptions.h"
 #include "frame/UGRegistry.h"
+#include "gameplay/UField.h"
+#include "gameplay/UGameScreen.h"
 #include "menus/UGHelpScreen.h"
 #include "menus/UGHighScoresScreen.h"
 #include "menus/UGMainMenuScreen.h"
@@ -224,10 +226,10 @@ double ThreadCpuMs() {
 }
 
 // What a frame showed, for its frame time.
-enum TShown { shMenu, shMenuDialog, shHighScores, shHelp, shOther, shCount };
-const char* const ShownNames[shCount] = {"menu", "menu_dialog", "highscores", "help", "other"};
+enum TShown { shMenu, shMenuDialog, shHighScores, shHelp, shGame, shOther, shCount };
+const char* const ShownNames[shCount] = {"menu", "menu_dialog", "highscores", "help", "game", "other"};
 const char* const ShownLabels[shCount] = {"main menu", "main menu with a dialog", "high-score table", "help",
-                                          "other"};
+                                          "game", "other"};
 
 // --- the phases ----------------------------------------------------------------------------
 
@@ -281,36 +283,174 @@ void BundleRead(TFigureSink& Sink, int Times) {
     SDL_Quit();
 }
 
-// A frame's input in a scripted three minutes on the main menu: in the first
-// minute the mouse goes over each button in turn (hints, hover sounds), the
-// options and the player dialog are opened and closed with Escape, the
-// high-score table and the help are opened and left with Escape; then the mouse rests, so
-// that the idle table comes and closes itself.
-void ScriptedInput(TScriptedProgram& P, int Minute, int Frame) {
-    if (Minute % 3 != 0)
-        return;
-    auto* menu = dynamic_cast<TGMainMenuScreen*>(P.Current());
-    const bool bare = menu && !menu->DialogOpen();
-    const size_t buttons = UGMainMenuScreen::ButtonNames.size();
-    if (bare && Frame % 100 == 0 && static_cast<size_t>(Frame / 100) < buttons)
-        P.MoveOnto(menu->FindChild(UGMainMenuScreen::ButtonNames[static_cast<size_t>(Frame / 100)]));
-    else if (bare && Frame == 1000)
-        P.ClickOn(menu->FindChild("bt_options"));
-    else if (menu && Frame == 1500 && menu->Options->Visible)
-        P.Key(SDLK_ESCAPE);
-    else if (bare && Frame == 2000)
-        P.ClickOn(menu->FindChild("bt_player"));
-    else if (menu && Frame == 2500 && menu->PlayAs->Visible)
-        P.Key(SDLK_ESCAPE);
-    else if (bare && Frame == 3000)
-        P.ClickOn(menu->FindChild("bt_scores"));
-    else if (Frame == 3500 && dynamic_cast<TGHighScoresScreen*>(P.Current()))
-        P.Key(SDLK_ESCAPE);
-    else if (bare && Frame == 4000)
-        P.ClickOn(menu->FindChild("bt_help"));
-    else if (Frame == 4500 && dynamic_cast<TGHelpScreen*>(P.Current()))
-        P.Key(SDLK_ESCAPE);
-}
+// The slowest game frames, with what the game was doing.
+class TSlowest {
+public:
+    struct TFrame {
+        double CpuMs = 0;
+        double WallMs = 0;
+        int Index = 0;
+        int GameState = 0;
+        int BoardState = 0;
+        int Level = 0;
+        int SubLevel = 0;
+        int FrameInScreen = 0;
+    };
+    static constexpr size_t Kept = 8;
+    void Add(const TFrame& F) {
+        if (F.CpuMs <= Frames.back().CpuMs)
+            return;
+        Frames.back() = F;
+        std::sort(Frames.begin(), Frames.end(), [](const TFrame& a, const TFrame& b) { return a.CpuMs > b.CpuMs; });
+    }
+    void Put(TFigureSink& Sink) const {
+        for (size_t i = 0; i < Kept; ++i) {
+            const std::string k = "slow" + std::to_string(i) + ".";
+            Sink.Put(k + "cpu", Frames[i].CpuMs);
+            Sink.Put(k + "wall", Frames[i].WallMs);
+            Sink.Put(k + "index", Frames[i].Index);
+            Sink.Put(k + "game", Frames[i].GameState);
+            Sink.Put(k + "board", Frames[i].BoardState);
+            Sink.Put(k + "level", Frames[i].Level);
+            Sink.Put(k + "sublevel", Frames[i].SubLevel);
+            Sink.Put(k + "since", Frames[i].FrameInScreen);
+        }
+    }
+
+private:
+    std::array<TFrame, Kept> Frames{};
+};
+
+// The scripted player. Rounds from the main menu: a minute on the menu (the
+// mouse over each button in turn for the hints and hover sounds, the options
+// and the player dialog opened and closed with Escape, the high-score table
+// and the help opened and left with Escape); in every third round the mouse
+// then rests until the idle high-score table has come and gone; then
+// "bt_start" and a game: the shutter clicked open, and while the board waits
+// for a move, a swap that makes a line (TField::FindMove) clicked cell by
+// cell; a tip that freezes the play is clicked away. A won level leads to
+// the map, which starts the next one; a lost game leads to the high-score
+// table, left with Escape, and a new round.
+class TScriptedPlayer {
+public:
+    int Moves = 0;
+    int Games = 0;
+    int SubLevelsWon = 0;
+    int MapShowings = 0;
+
+    explicit TScriptedPlayer(TScriptedProgram& P) : P(P) {}
+
+    int FrameInScreen() const { return Since; }
+    // Rounds begun (the first at the start).
+    int Rounds() const { return Round; }
+
+    // The input of the frame about to run.
+    void Input() {
+        TGWidget* current = P.Current();
+        if (current != Last) {
+            Last = current;
+            Since = 0;
+        }
+        if (auto* menu = dynamic_cast<TGMainMenuScreen*>(current)) {
+            if (Played) {
+                // Back from a game: a new round.
+                Played = false;
+                ++Round;
+                MenuFrames = 0;
+            }
+            Menu(*menu);
+            ++MenuFrames;
+        } else if (auto* game = dynamic_cast<TGameScreen*>(current)) {
+            Played = true;
+            Game(*game);
+        } else if (auto* scores = dynamic_cast<TGHighScoresScreen*>(current)) {
+            // The idle table closes by itself.
+            if (!scores->AutoClose && Since == 300)
+                P.Key(SDLK_ESCAPE);
+        } else if (dynamic_cast<TGHelpScreen*>(current)) {
+            if (Since == 500)
+                P.Key(SDLK_ESCAPE);
+        } else if (Since == 100) {
+            // The map, as the manager makes it while the game has none of its
+            // own: it starts the player's next level.
+            ++MapShowings;
+            P.Manager().ContinueGame();
+        }
+        ++Since;
+    }
+
+private:
+    void Menu(TGMainMenuScreen& M) {
+        const bool bare = !M.DialogOpen();
+        const size_t buttons = UGMainMenuScreen::ButtonNames.size();
+        const int f = MenuFrames;
+        if (bare && f % 100 == 0 && static_cast<size_t>(f / 100) < buttons)
+            P.MoveOnto(M.FindChild(UGMainMenuScreen::ButtonNames[static_cast<size_t>(f / 100)]));
+        else if (bare && f == 1000)
+            P.ClickOn(M.FindChild("bt_options"));
+        else if (f == 1500 && M.Options->Visible)
+            P.Key(SDLK_ESCAPE);
+        else if (bare && f == 2000)
+            P.ClickOn(M.FindChild("bt_player"));
+        else if (f == 2500 && M.PlayAs->Visible)
+            P.Key(SDLK_ESCAPE);
+        else if (bare && f == 3000)
+            P.ClickOn(M.FindChild("bt_scores"));
+        else if (bare && f == 4000)
+            P.ClickOn(M.FindChild("bt_help"));
+        else if (bare && f >= FramesPerMinute && (Round % 3 != 1 || f >= 3 * FramesPerMinute) &&
+                 f % 100 == 0) {
+            ++Games;
+            P.ClickOn(M.FindChild("bt_start"));
+        }
+    }
+
+    void Game(TGameScreen& G) {
+        if (G.State == gsWon && !WonCounted) {
+            WonCounted = true;
+            ++SubLevelsWon;
+        }
+        if (G.State != gsWon)
+            WonCounted = false;
+        if (Since % 50 != 0 && Since != SecondClick)
+            return;
+        if (G.State == gsWaiting && G.Shutter == shClosed) {
+            P.Click(400, 300);
+            return;
+        }
+        if (G.State != gsPlaying)
+            return;
+        if (G.Field->Paused) {
+            P.Click(400, 300); // a tip
+            return;
+        }
+        if (Since == SecondClick) {
+            P.Click(Second.X, Second.Y);
+            return;
+        }
+        int r1, c1, r2, c2;
+        if (G.Field->State == 1 && G.Field->FindMove(r1, c1, r2, c2)) {
+            const TPoint a = TField::CellToPixel(r1, c1), b = TField::CellToPixel(r2, c2);
+            const int half = TField::CellSize / 2;
+            P.Click(a.X + half, a.Y + half);
+            Second = TPoint{b.X + half, b.Y + half};
+            SecondClick = Since + 5;
+            ++Moves;
+        }
+    }
+
+    TScriptedProgram& P;
+    TGWidget* Last = nullptr;
+    // Frames since the current screen came.
+    int Since = 0;
+    // Rounds begun, and frames of the menu in this one.
+    int Round = 1;
+    int MenuFrames = 0;
+    bool Played = false;
+    bool WonCounted = false;
+    int SecondClick = -1;
+    TPoint Second;
+};
 
 void Play(TFigureSink& Sink, int HourFrames) {
     Sink.Put("rss_before_start_mib", ResidentMiB());
@@ -330,6 +470,11 @@ void Play(TFigureSink& Sink, int HourFrames) {
     if (!menu || menu->DialogOpen())
         throw std::runtime_error("no bare main menu after the new player");
 
+    TScriptedPlayer player(p);
+    TSlowest slowest;
+    // Resident memory and heap in use whenever the menu is back after a game.
+    std::array<double, 64> roundRss{}, roundHeap{};
+    int rounds = 1;
     std::array<THistogram, shCount> wall;
     std::array<THistogram, shCount> cpu;
     const int minutes = (HourFrames + FramesPerMinute - 1) / FramesPerMinute;
@@ -342,7 +487,7 @@ void Play(TFigureSink& Sink, int HourFrames) {
     using clock = std::chrono::steady_clock;
     for (int i = 0; i < HourFrames; ++i) {
         const int minute = i / FramesPerMinute, frame = i % FramesPerMinute;
-        ScriptedInput(p, minute, frame);
+        player.Input();
         TGWidget* current = p.Current();
         TShown shown = shOther;
         if (auto* m = dynamic_cast<TGMainMenuScreen*>(current))
@@ -351,13 +496,28 @@ void Play(TFigureSink& Sink, int HourFrames) {
             shown = shHighScores;
         else if (dynamic_cast<TGHelpScreen*>(current))
             shown = shHelp;
+        else if (dynamic_cast<TGameScreen*>(current))
+            shown = shGame;
         const auto w0 = clock::now();
         const double c0 = ThreadCpuMs();
         p.Frame();
-        cpu[shown].Add(ThreadCpuMs() - c0);
-        wall[shown].Add(std::chrono::duration<double, std::milli>(clock::now() - w0).count());
+        const double cpuMs = ThreadCpuMs() - c0;
+        const double wallMs = std::chrono::duration<double, std::milli>(clock::now() - w0).count();
+        cpu[shown].Add(cpuMs);
+        wall[shown].Add(wallMs);
+        if (auto* g = dynamic_cast<TGameScreen*>(current); g && g == p.Current())
+            slowest.Add({cpuMs, wallMs, i, g->State, g->Field ? g->Field->State : -1, g->Level, g->SubLevel,
+                         player.FrameInScreen()});
         if (p.Program().Stopped || p.Program().Window().IsClosed())
             throw std::runtime_error("the program ended during the play");
+        if (player.Rounds() != rounds) {
+            // Back on the menu after a game: the same state each time.
+            rounds = player.Rounds();
+            if (static_cast<size_t>(rounds) <= roundRss.size()) {
+                roundRss[static_cast<size_t>(rounds) - 1] = ResidentMiB();
+                roundHeap[static_cast<size_t>(rounds) - 1] = HeapInUseMiB();
+            }
+        }
         if (frame == FramesPerMinute - 1 || i == HourFrames - 1) {
             rss[static_cast<size_t>(minute) + 1] = ResidentMiB();
             heap[static_cast<size_t>(minute) + 1] = HeapInUseMiB();
@@ -372,6 +532,19 @@ void Play(TFigureSink& Sink, int HourFrames) {
         cpu[static_cast<size_t>(s)].Put(Sink, std::string("cpu.") + ShownNames[s]);
     }
     Sink.Put("play_peak_mib", PeakResidentMiB());
+    slowest.Put(Sink);
+    for (int i = 1; i < std::min<int>(rounds, static_cast<int>(roundRss.size())); ++i) {
+        Sink.Put("round" + std::to_string(i) + ".rss", roundRss[static_cast<size_t>(i)]);
+        Sink.Put("round" + std::to_string(i) + ".heap", roundHeap[static_cast<size_t>(i)]);
+    }
+    for (size_t m = 10; m < rss.size(); m += 10) {
+        Sink.Put("minute" + std::to_string(m) + ".rss", rss[m]);
+        Sink.Put("minute" + std::to_string(m) + ".heap", heap[m]);
+    }
+    Sink.Put("games", player.Games);
+    Sink.Put("moves", player.Moves);
+    Sink.Put("sublevels_won", player.SubLevelsWon);
+    Sink.Put("map_showings", player.MapShowings);
     // What the resident memory is made of at the end.
     const struct mallinfo2 m = mallinfo2();
     Sink.Put("rss_file_mib", StatusKb("RssFile") / 1024);
@@ -466,12 +639,24 @@ int main(int argc, char** argv) {
     std::printf("  the loading's own work, reading the \"base\" bundle: median %.2f s (%.2f to %.2f s) of the %.0f s\n",
                 bundle.at("median"), bundle.at("min"), bundle.at("max"), LoadingMinimumS);
 
-    std::printf("\nframe time at the fixed 10 ms frame time, %d frames scripted (timer %.0f ms):\n", hourFrames,
-                TimerMs);
+    std::printf("\nframe time at the fixed 10 ms frame time, %d frames scripted (timer %.0f ms): %.0f games started, "
+                "%.0f swaps, %.0f sub-levels won, %.0f map showings\n",
+                hourFrames, TimerMs, play.at("games"), play.at("moves"), play.at("sublevels_won"),
+                play.at("map_showings"));
     for (const char* kind : {"wall", "cpu"}) {
         std::printf(" %s:\n", std::strcmp(kind, "wall") == 0 ? "wall time" : "thread CPU time");
         for (int s = 0; s < shCount; ++s)
             PrintFrames(play, kind, ShownNames[s], ShownLabels[s]);
+    }
+
+    std::printf(" the slowest game frames (thread CPU; game state, board state, level.sub-level, frame of "
+                "the screen):\n");
+    for (size_t i = 0; i < TSlowest::Kept; ++i) {
+        const std::string k = "slow" + std::to_string(i) + ".";
+        if (play.at(k + "cpu") > 0)
+            std::printf("  %6.2f ms (wall %6.2f)  frame %.0f: game %.0f, board %.0f, level %.0f.%.0f, frame %.0f\n",
+                        play.at(k + "cpu"), play.at(k + "wall"), play.at(k + "index"), play.at(k + "game"),
+                        play.at(k + "board"), play.at(k + "level"), play.at(k + "sublevel"), play.at(k + "since"));
     }
 
     const double content = play.at("content_peak_mib");
@@ -494,5 +679,14 @@ int main(int argc, char** argv) {
     std::printf("  heap in use: at the menu %.3f, after minute 1 %.3f, last %.3f, most after minute 1 %.3f MiB\n",
                 play.at("heap_start_mib"), play.at("heap_minute1_mib"), play.at("heap_last_mib"),
                 play.at("heap_max_after1_mib"));
+    std::printf("  every 10 minutes, RSS / heap in use (MiB):");
+    for (int m = 10; play.count("minute" + std::to_string(m) + ".rss"); m += 10)
+        std::printf(" %.2f / %.3f", play.at("minute" + std::to_string(m) + ".rss"),
+                    play.at("minute" + std::to_string(m) + ".heap"));
+    std::printf("\n  back on the menu after each game, RSS / heap in use (MiB):");
+    for (int r = 1; play.count("round" + std::to_string(r) + ".rss"); ++r)
+        std::printf(" %.2f / %.3f", play.at("round" + std::to_string(r) + ".rss"),
+                    play.at("round" + std::to_string(r) + ".heap"));
+    std::printf("\n");
     return 0;
 }

@@ -25,9 +25,11 @@
 #include "engine/USoundEngine.h"
 #include "engine/USpritePool.h"
 #include "frame/UGOptions.h"
+#include "frame/UPlayer.h"
 #include "frame/UGRegistry.h"
 #include "gameplay/UField.h"
 #include "gameplay/UGameScreen.h"
+#include "menus/UGCongratulationsScreen.h"
 #include "menus/UGHelpScreen.h"
 #include "menus/UGHighScoresScreen.h"
 #include "menus/UGMainMenuScreen.h"
@@ -226,10 +228,11 @@ double ThreadCpuMs() {
 }
 
 // What a frame showed, for its frame time.
-enum TShown { shMenu, shMenuDialog, shHighScores, shHelp, shGame, shOther, shCount };
-const char* const ShownNames[shCount] = {"menu", "menu_dialog", "highscores", "help", "game", "other"};
+enum TShown { shMenu, shMenuDialog, shHighScores, shHelp, shGame, shCongratulations, shOther, shCount };
+const char* const ShownNames[shCount] = {"menu", "menu_dialog", "highscores", "help", "game", "congratulations",
+                                         "other"};
 const char* const ShownLabels[shCount] = {"main menu", "main menu with a dialog", "high-score table", "help",
-                                          "game", "other"};
+                                          "game", "congratulations", "other"};
 
 // --- the phases ----------------------------------------------------------------------------
 
@@ -326,11 +329,15 @@ private:
 // and the player dialog opened and closed with Escape, the high-score table
 // and the help opened and left with Escape); in every third round the mouse
 // then rests until the idle high-score table has come and gone; then
-// "bt_start" and a game: the shutter clicked open, and while the board waits
-// for a move, a swap that makes a line (TField::FindMove) clicked cell by
-// cell; a tip that freezes the play is clicked away. A won level leads to
-// the map, which starts the next one; a lost game leads to the high-score
-// table, left with Escape, and a new round.
+// "bt_start" (once the adventure is done, "bt_play_any") and a game: the
+// shutter clicked open, and while the board waits for a move, a swap that
+// makes a line (TField::FindMove) clicked cell by cell; a tip that freezes
+// the play is clicked away. The player has the cheat name, so after
+// SubLevelPlay of real play F5 wins the sub-level: the hour goes through
+// every level's bundle, the map after each level and the congratulations. A
+// lost game leads to the high-score table, left with Escape.
+constexpr int SubLevelPlay = 45 * 100;
+
 class TScriptedPlayer {
 public:
     int Moves = 0;
@@ -367,6 +374,9 @@ public:
             // The idle table closes by itself.
             if (!scores->AutoClose && Since == 300)
                 P.Key(SDLK_ESCAPE);
+        } else if (auto* congratulations = dynamic_cast<TCongratulationsScreen*>(current)) {
+            if (Since == 1000)
+                P.ClickOn(congratulations->FindChild("bt_menu"));
         } else if (dynamic_cast<TGHelpScreen*>(current)) {
             if (Since == 500)
                 P.Key(SDLK_ESCAPE);
@@ -400,8 +410,11 @@ private:
             P.ClickOn(M.FindChild("bt_help"));
         else if (bare && f >= FramesPerMinute && (Round % 3 != 1 || f >= 3 * FramesPerMinute) &&
                  f % 100 == 0) {
+            // "bt_start" does nothing once the adventure is done.
+            TPlayer* player = P.Manager().GetCurrentPlayer();
+            const bool done = player->Level > UUtils::Config->Get_MaxLevelCount();
             ++Games;
-            P.ClickOn(M.FindChild("bt_start"));
+            P.ClickOn(M.FindChild(done ? "bt_play_any" : "bt_start"));
         }
     }
 
@@ -412,6 +425,14 @@ private:
         }
         if (G.State != gsWon)
             WonCounted = false;
+        if (G.State == gsPlaying && !G.Field->Paused)
+            ++PlayFrames;
+        else if (G.State != gsPlaying)
+            PlayFrames = 0;
+        if (PlayFrames == SubLevelPlay) {
+            P.Key(SDLK_F5);
+            return;
+        }
         if (Since % 50 != 0 && Since != SecondClick)
             return;
         if (G.State == gsWaiting && G.Shutter == shClosed) {
@@ -449,6 +470,8 @@ private:
     bool Played = false;
     bool WonCounted = false;
     int SecondClick = -1;
+    // Frames of real play in this sub-level.
+    int PlayFrames = 0;
     TPoint Second;
 };
 
@@ -459,15 +482,16 @@ void Play(TFigureSink& Sink, int HourFrames) {
     if (!p.StartToMenu())
         throw std::runtime_error("the main menu never came");
     Sink.Put("start_peak_mib", PeakResidentMiB());
-    // A new player: the name dialog opens by itself on the first start.
-    for (int32_t k : {SDLK_b, SDLK_e, SDLK_n, SDLK_c, SDLK_h, SDLK_RETURN}) {
+    // A new player with the cheat name: the name dialog opens by itself on
+    // the first start.
+    for (int32_t k : {SDLK_q, SDLK_u, SDLK_i, SDLK_b, SDLK_z, SDLK_e, SDLK_n, SDLK_RETURN}) {
         p.Key(k);
         p.Frame();
     }
     p.Key(SDLK_RETURN); // the greetings
     p.Frame();
     auto* menu = dynamic_cast<TGMainMenuScreen*>(p.Current());
-    if (!menu || menu->DialogOpen())
+    if (!menu || menu->DialogOpen() || p.Manager().GetCurrentPlayer()->Name != TTolvaneForm::CheatCode)
         throw std::runtime_error("no bare main menu after the new player");
 
     TScriptedPlayer player(p);
@@ -498,6 +522,8 @@ void Play(TFigureSink& Sink, int HourFrames) {
             shown = shHelp;
         else if (dynamic_cast<TGameScreen*>(current))
             shown = shGame;
+        else if (dynamic_cast<TCongratulationsScreen*>(current))
+            shown = shCongratulations;
         const auto w0 = clock::now();
         const double c0 = ThreadCpuMs();
         p.Frame();

@@ -108,6 +108,7 @@ void TTolvaneForm::BuildPacks() {
 // --- creation and closing -----------------------------------------------------------------
 
 TTolvaneForm::TTolvaneForm(TScreenFactories F) : Factories(std::move(F)) {
+    WindowSystem::LeaveSignalsAlone();
     UUtils::LoadConfig();
     USoundEngine::CreateSoundEngine(0);
     USoundEngine::SoundEngine->LoadSounds();

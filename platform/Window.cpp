@@ -105,12 +105,18 @@ int VirtualKeyOf(int32_t k) {
 
 } // namespace WindowKeys
 
+namespace WindowSystem {
+
+void LeaveSignalsAlone() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+} // namespace WindowSystem
+
 namespace {
 
 void InitVideo() {
-    // Ctrl+C and SIGTERM end the program as signals do, instead of becoming
-    // close requests that the start-up states refuse.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    WindowSystem::LeaveSignalsAlone();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw EError(std::string("Cannot start the video system: ") + SDL_GetError());
 }

@@ -26,6 +26,14 @@ struct TShiftState {
     bool Alt = false;
 };
 
+namespace WindowSystem {
+// Ctrl+C and SIGTERM end the program as signals do, instead of becoming close
+// requests that the start-up states refuse. SDL installs its handlers when
+// its first part starts (the sound engine's audio comes before the window),
+// so this is called before anything starts SDL.
+void LeaveSignalsAlone();
+} // namespace WindowSystem
+
 namespace WindowKeys {
 // The Windows virtual-key code of an SDL key (layout-aware symbol); keypad
 // digits stay apart from the top-row digits; 0 for a key without one.

@@ -8,6 +8,7 @@
 #include "tests/frame/NullGameScreen.h"
 
 #include <cmath>
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace programtest;
@@ -281,4 +282,18 @@ TEST_F(ProgramTest, OutsideAWorkingFolderTheProgramSaysSoAndEnds) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(ProgramMain(TScreenFactories{}), 1);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("working folder"), std::string::npos);
+}
+
+TEST_F(ProgramTest, SignalsKeepTheirDefaultActionFromTheStart) {
+    CopyBuiltBundles();
+    // As in a fresh process: nothing has told SDL yet to leave the signals alone.
+    SDL_ResetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+    Create();
+    // SIGTERM and Ctrl+C end the program: as close requests they would be
+    // refused until the game runs.
+    for (int sig : {SIGTERM, SIGINT}) {
+        struct sigaction sa {};
+        ::sigaction(sig, nullptr, &sa);
+        EXPECT_EQ(sa.sa_handler, SIG_DFL) << sig;
+    }
 }

@@ -111,6 +111,11 @@ void LeaveSignalsAlone() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
+bool LacksFocusEvents(const char* VideoDriver) {
+    return VideoDriver &&
+           (SDL_strcasecmp(VideoDriver, "dummy") == 0 || SDL_strcasecmp(VideoDriver, "offscreen") == 0);
+}
+
 } // namespace WindowSystem
 
 namespace {
@@ -138,6 +143,7 @@ TMainWindow::TMainWindow(const std::string& Caption, int Width, int Height) {
         throw EError("Cannot create the window: " + err);
     }
     FWindowId = SDL_GetWindowID(FWindow);
+    FSupplyActivation = WindowSystem::LacksFocusEvents(SDL_GetCurrentVideoDriver());
     SDL_ShowCursor(SDL_DISABLE);
     FWakeEvent = SDL_RegisterEvents(1);
     FLastTick = Clock::TickCount();
@@ -288,8 +294,8 @@ void TMainWindow::HandleEvent(const SDL_Event& e) {
 
 bool TMainWindow::ProcessEvents() {
     // Drivers without focus events (the dummy and offscreen ones) never
-    // activate the application; a shown window counts as active then.
-    if (!FActivated && !FClosed) {
+    // activate the application; a shown window counts as active there.
+    if (FSupplyActivation && !FActivated && !FClosed) {
         FActivated = true;
         Fire(OnActivate);
     }

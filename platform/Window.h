@@ -32,6 +32,11 @@ namespace WindowSystem {
 // its first part starts (the sound engine's audio comes before the window),
 // so this is called before anything starts SDL.
 void LeaveSignalsAlone();
+// True for the video drivers that never send focus events (dummy and
+// offscreen): the main window supplies the first activation itself there, so
+// that frames run. Other drivers activate the application when the window
+// really has the focus, and not before.
+bool LacksFocusEvents(const char* VideoDriver);
 } // namespace WindowSystem
 
 namespace WindowKeys {
@@ -107,6 +112,7 @@ private:
     uint32_t FLastTick = 0;
     bool FClosed = false;
     bool FActivated = false;
+    bool FSupplyActivation = false;
     bool FMinimized = false;
     std::mutex FPostLock;
     std::deque<std::function<void()>> FPosted;

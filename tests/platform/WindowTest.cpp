@@ -15,6 +15,7 @@ struct WindowTest : ::testing::Test {
     uint32_t now = 1000;
     std::unique_ptr<TMainWindow> window;
     std::vector<std::string> log;
+    std::vector<std::string> firstLog;
 
     void SetUp() override {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -28,8 +29,10 @@ struct WindowTest : ::testing::Test {
         window->OnKeyDown = [this](int key, TShiftState s) {
             log.push_back("key " + std::to_string(key) + (s.Alt ? " alt" : ""));
         };
-        // Anything SDL queued while the window was made.
+        // Anything SDL queued while the window was made; the dummy driver
+        // sends no focus event, so the window activates the application.
         window->ProcessEvents();
+        firstLog = log;
         log.clear();
     }
     void TearDown() override {
@@ -63,6 +66,18 @@ TEST(WindowKeys, VirtualKeyCodes) {
     };
     for (auto [sdl, vk] : table)
         EXPECT_EQ(WindowKeys::VirtualKeyOf(sdl), vk) << SDL_GetKeyName(sdl);
+}
+
+TEST_F(WindowTest, OnlyADriverWithoutFocusEventsGetsTheFirstActivationSupplied) {
+    EXPECT_EQ(firstLog, std::vector<std::string>{"activate"});
+    window->ProcessEvents();
+    EXPECT_TRUE(log.empty()) << "supplied once";
+    const std::pair<const char*, bool> drivers[] = {
+        {"dummy", true},    {"offscreen", true}, {"x11", false},
+        {"wayland", false}, {"KMSDRM", false},   {nullptr, false},
+    };
+    for (auto [driver, supplied] : drivers)
+        EXPECT_EQ(WindowSystem::LacksFocusEvents(driver), supplied) << (driver ? driver : "none");
 }
 
 TEST_F(WindowTest, TimerTicksCoalesceAndFollowTheInterval) {

@@ -222,6 +222,11 @@ void TMainWindow::Terminate() {
     FClosed = true;
 }
 
+bool TMainWindow::OwnEvent(uint32_t WindowId) const {
+    // 0: no window has the focus (and events that tests push).
+    return WindowId == 0 || WindowId == FWindowId;
+}
+
 void TMainWindow::HandleEvent(const SDL_Event& e) {
     if (FClosed)
         return;
@@ -263,6 +268,8 @@ void TMainWindow::HandleEvent(const SDL_Event& e) {
         }
         break;
     case SDL_KEYDOWN: {
+        if (!OwnEvent(e.key.windowID))
+            break;
         int vk = WindowKeys::VirtualKeyOf(e.key.keysym.sym);
         if (vk != 0) {
             TShiftState shift;
@@ -274,16 +281,21 @@ void TMainWindow::HandleEvent(const SDL_Event& e) {
         break;
     }
     case SDL_MOUSEMOTION:
-        Fire(OnMouseMove, e.motion.x, e.motion.y);
+        if (OwnEvent(e.motion.windowID))
+            Fire(OnMouseMove, e.motion.x, e.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        // The second press of a double click: the notification comes first.
-        if (e.button.clicks >= 2 && e.button.clicks % 2 == 0)
+        if (!OwnEvent(e.button.windowID))
+            break;
+        // The second press of a double click with the left button: the
+        // notification comes first. The other buttons only press twice.
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.clicks >= 2 && e.button.clicks % 2 == 0)
             Fire(OnDblClick);
         Fire(OnMouseDown, e.button.x, e.button.y);
         break;
     case SDL_MOUSEBUTTONUP:
-        Fire(OnMouseUp, e.button.x, e.button.y);
+        if (OwnEvent(e.button.windowID))
+            Fire(OnMouseUp, e.button.x, e.button.y);
         break;
     default:
         if (e.type == FWakeEvent)

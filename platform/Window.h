@@ -104,6 +104,9 @@ public:
 private:
     void RunPosted();
     void FireTimerIfDue();
+    // Input of another window of the program (the progress window's, left
+    // queued while it was shown) is not this window's.
+    bool OwnEvent(uint32_t WindowId) const;
 
     SDL_Window* FWindow = nullptr;
     uint32_t FWindowId = 0;

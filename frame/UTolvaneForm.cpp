@@ -267,18 +267,17 @@ void TTolvaneForm::SafeTick() {
         return;
     try {
         Tick();
+        if (StartThreadAfterFrame) {
+            // The frame that started the loading has drawn everything before
+            // the thread begins to upload textures.
+            StartThreadAfterFrame = false;
+            LoadingThread = std::make_unique<TInitialLoading>(
+                [this] { InitialLoadingBody(); },
+                [this](std::function<void()> f) { FWindow->Post(std::move(f)); },
+                [this] { InitialLoadingDone(); });
+        }
     } catch (const std::exception& e) {
         Fail(e.what());
-        return;
-    }
-    if (StartThreadAfterFrame) {
-        // The frame that started the loading has drawn everything before the
-        // thread begins to upload textures.
-        StartThreadAfterFrame = false;
-        LoadingThread = std::make_unique<TInitialLoading>(
-            [this] { InitialLoadingBody(); },
-            [this](std::function<void()> f) { FWindow->Post(std::move(f)); },
-            [this] { InitialLoadingDone(); });
     }
 }
 
@@ -303,13 +302,22 @@ void TTolvaneForm::Tick() {
     } lock(locked);
     if (!device->BeginScene())
         return;
-    struct SceneGuard {
-        TD3DDevice* Device;
-        ~SceneGuard() {
-            Device->EndScene();
-            Device->Present();
-        }
-    } scene{device};
+    // The scene ends and is shown also when the drawing raised; a failure of
+    // either then replaces the drawing's (never raised from a destructor,
+    // which would end the program without a word).
+    try {
+        DrawFrame();
+    } catch (...) {
+        device->EndScene();
+        device->Present();
+        throw;
+    }
+    device->EndScene();
+    device->Present();
+}
+
+void TTolvaneForm::DrawFrame() {
+    TD3DDevice* device = UD3DDevice::D3DDevice;
     UUtils::UpdateFrameTimer();
     if (State == stClosingFade && Fader->IsDone()) {
         State = stRunning;

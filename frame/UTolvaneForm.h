@@ -84,6 +84,8 @@ public:
     static constexpr const char* CheatCode = "quibzen";
 
 private:
+    // What a frame does between the scene's beginning and its end.
+    void DrawFrame();
     void DrawLoadingBar();
     void StartInitialLoading();
     void InitialLoadingBody();

@@ -38,6 +38,19 @@ public:
     }
 };
 
+// A main menu that ends the frame's scene itself, so that the frame's own
+// end of the scene fails.
+class TSceneEndingMenu : public TMainMenuScreenBase {
+public:
+    bool* End;
+    explicit TSceneEndingMenu(bool* end) : End(end) {}
+    void Show() override {}
+    void BeforeDraw() override {
+        if (*End)
+            UD3DDevice::D3DDevice->EndScene();
+    }
+};
+
 // A game screen that only counts what the frame asks of it.
 class TCountingGameScreen : public TNullGameScreen {
 public:
@@ -250,6 +263,22 @@ TEST_F(ProgramTest, AFrameThatRaisesEndsTheProgramOnceWithItsMessage) {
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "The menu cannot be drawn\n");
     EXPECT_TRUE(form->Stopped);
+    EXPECT_TRUE(form->Window().IsClosed());
+    EXPECT_EQ(form->ExitCode(), 1);
+}
+
+TEST_F(ProgramTest, AFailureToEndTheSceneEndsTheProgramWithItsMessage) {
+    CopyBuiltBundles();
+    bool end = false;
+    factories.MainMenu = [&](IManager*) { return std::make_unique<TSceneEndingMenu>(&end); };
+    StartToRunning();
+    end = true;
+    ::testing::internal::CaptureStderr();
+    Frame();
+    Frame();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Assertion failure"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_TRUE(form->Window().IsClosed());
     EXPECT_EQ(form->ExitCode(), 1);
 }

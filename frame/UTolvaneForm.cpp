@@ -379,7 +379,9 @@ void TTolvaneForm::DrawDebugLine() {
 
 void TTolvaneForm::DrawLoadingBar() {
     UUtils::AddFrameTime(ElapsedTime);
-    double r = std::min(ElapsedTime / EstimatedTime, 1.0);
+    // No estimate left when no frame drew during the loading (the application
+    // was inactive throughout): the bar is full, as after any loading.
+    double r = EstimatedTime > 0 ? std::min(ElapsedTime / EstimatedTime, 1.0) : 1.0;
     TRect part{0, 0, static_cast<int>(std::nearbyint(r * 359)), 46};
     Frame0("loading/loadingbar")->DrawRect(part, 255, 220, 460, 1, 0);
     if (State == stLoading) {

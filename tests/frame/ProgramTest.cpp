@@ -2,6 +2,7 @@
 
 #include "engine/UConfig.h"
 #include "engine/UD3DDevice.h"
+#include "engine/USprite.h"
 #include "engine/UUtils.h"
 #include "frame/UFader.h"
 #include "frame/UPlayer.h"
@@ -25,6 +26,40 @@ int64_t MTime(const std::string& path) {
 
 const char* const BundleIds[] = {"base",    "level01", "level02", "level03",
                                  "level04", "level05", "level06", "level07"};
+
+// The loading bar's place on the screen.
+constexpr int BarX = 220, BarY = 460, BarWidth = 359, BarHeight = 46;
+
+std::vector<uint32_t> BarPixels() {
+    const SoftDevice& d = *UD3DDevice::D3DDevice->Device;
+    std::vector<uint32_t> px;
+    for (int y = BarY; y < BarY + BarHeight; ++y)
+        for (int x = BarX; x < BarX + BarWidth; ++x)
+            px.push_back(d.Pixel(x, y));
+    return px;
+}
+
+TSprite* Picture(const std::string& id) {
+    return USpritePool::SpritePool->GetSequence(id)->GetSprite(0);
+}
+
+// The bar's place as the loading screen should show it, drawn anew: Filled
+// pixels of the bar over the loading screen, then the pulsing "loading"
+// picture at Alpha (none when negative), then the picture Over.
+std::vector<uint32_t> ExpectedBar(int Filled, int Alpha, const char* Over = nullptr) {
+    UUtils::GlobalLockGuard lock;
+    TD3DDevice* d = UD3DDevice::D3DDevice;
+    EXPECT_TRUE(d->BeginScene());
+    d->Clear();
+    Picture("loading/loadingscreen")->Draw(0, 0);
+    Picture("loading/loadingbar")->DrawRect(TRect{0, 0, Filled, BarHeight}, 255, BarX, BarY, 1, bmNormal);
+    if (Alpha >= 0)
+        Picture("loading/loading")->DrawScaled(Alpha, bmNormal, BarX, BarY, 1);
+    if (Over)
+        Picture(Over)->Draw(BarX, BarY);
+    d->EndScene();
+    return BarPixels();
+}
 
 // A main menu whose drawing raises once it is told to.
 class TRaisingMenu : public TMainMenuScreenBase {
@@ -123,6 +158,53 @@ TEST_F(ProgramTest, StartUpRunsFromTheSplashThroughTheLoadingToTheMainMenu) {
     EXPECT_LE(now - fadeStart, 520u);
     EXPECT_TRUE(form->GetFader()->IsDone());
     EXPECT_NE(form->GetManager()->GetCurrentScreen(), nullptr);
+}
+
+TEST_F(ProgramTest, TheLoadingBarGrowsUnderThePulsingPictureAndTheButtonCoversItFull) {
+    CopyBuiltBundles();
+    WriteRegistryInteger("SplashScreen", 0);
+    WriteRegistryInteger("EstimateLoadingTime", 1000);
+    Create();
+    ASSERT_EQ(form->State, TTolvaneForm::stLoading);
+    // Frames of 20 ms: after 0.2 s the bar is 0.2 * 359 = 71.8 -> 72 pixels
+    // long under alpha |cos 0.8| * 255 = 177.7 -> 178; after 0.4 s 144 pixels
+    // under the least alpha, 0.5 * 255 = 127.5 -> 128.
+    const struct { int frames, filled, alpha; } steps[] = {{10, 72, 178}, {10, 144, 128}};
+    for (auto step : steps) {
+        for (int i = 0; i < step.frames; ++i)
+            Frame();
+        ASSERT_EQ(form->State, TTolvaneForm::stLoading);
+        std::vector<uint32_t> shown = BarPixels();
+        EXPECT_TRUE(shown == ExpectedBar(step.filled, step.alpha)) << step.filled;
+    }
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stLoaded; }));
+    Frame();
+    std::vector<uint32_t> shown = BarPixels();
+    EXPECT_TRUE(shown == ExpectedBar(BarWidth, -1, "loading/click01"));
+}
+
+TEST_F(ProgramTest, ALoadingThatNoFrameDrewLeavesAFullBar) {
+    CopyBuiltBundles();
+    WriteRegistryInteger("SplashScreen", 0);
+    Create();
+    // Minimised through the whole loading: no frame adds to the loading's
+    // time, so the bar's estimate becomes 0.
+    WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stLoaded; }));
+    EXPECT_EQ(form->EstimatedTime, 0.0);
+    EXPECT_EQ(TGRegistry().ReadInteger("EstimateLoadingTime", -1), 0);
+    // Restored and repainted within the same millisecond: a frame of no time.
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(form->Window().Handle());
+    e.window.event = SDL_WINDOWEVENT_RESTORED;
+    SDL_PushEvent(&e);
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&e);
+    form->Window().ProcessEvents();
+    ASSERT_FALSE(form->Stopped);
+    std::vector<uint32_t> shown = BarPixels();
+    EXPECT_TRUE(shown == ExpectedBar(BarWidth, -1, "loading/click01"));
 }
 
 TEST_F(ProgramTest, EstimatedLoadingTimeComesFromTheLastLoading) {

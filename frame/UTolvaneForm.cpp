@@ -16,6 +16,7 @@
 #include "platform/FileIO.h"
 #include "platform/Window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -34,6 +35,15 @@ std::string LevelBundle(int Level) {
     return "level" + UUtils::IntToStr2(Level);
 }
 
+// Value written by Format (a printf format of one double) with a decimal comma.
+std::string WithDecimalComma(const char* Format, double Value) {
+    char text[64];
+    std::snprintf(text, sizeof text, Format, Value);
+    std::string s = text;
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
 TSprite* Frame0(const std::string& Id) {
     return USpritePool::SpritePool->GetSequence(Id)->GetSprite(0);
 }
@@ -46,6 +56,11 @@ TInstallProgress::TInstallProgress()
     : FWindow(std::make_unique<TProgressWindow>(Caption, 339, 62, 16, 24, 305, 17)) {}
 
 TInstallProgress::~TInstallProgress() = default;
+
+std::string TTolvaneForm::LoadingTimeLine(uint32_t Ms) {
+    // Up to 15 significant digits, as a general number: "12,345", "0,5", "3".
+    return "Total loading time: " + WithDecimalComma("%.15g", Ms * 0.001);
+}
 
 bool TTolvaneForm::NeedsPackBuild() {
     if (!FileIO::FileExists(USpritePool::BundleFileName("base")))
@@ -95,13 +110,7 @@ void TTolvaneForm::BuildPacks() {
             pool->ApplyMasks(id, true);
             pool->SavePack(id);
         }
-        char seconds[64];
-        std::snprintf(seconds, sizeof seconds, "%g", (Clock::TickCount() - t0) * 0.001);
-        std::string text = seconds;
-        for (char& c : text)
-            if (c == '.')
-                c = ',';
-        UUtils::ConsoleLog("Total loading time: " + text);
+        UUtils::ConsoleLog(LoadingTimeLine(Clock::TickCount() - t0));
     }
 }
 
@@ -359,13 +368,7 @@ void TTolvaneForm::DrawFrame() {
 }
 
 std::string TTolvaneForm::DebugLine(const std::string& Version, double Fps) {
-    char fps[64];
-    std::snprintf(fps, sizeof fps, "%.2f", Fps);
-    std::string text = fps;
-    for (char& c : text)
-        if (c == '.')
-            c = ',';
-    return "v" + Version + " FPS: " + text;
+    return "v" + Version + " FPS: " + WithDecimalComma("%.2f", Fps);
 }
 
 void TTolvaneForm::DrawDebugLine() {

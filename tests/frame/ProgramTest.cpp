@@ -123,6 +123,15 @@ TEST_F(ProgramTest, AFirstStartBuildsEveryBundleAndALaterStartNone) {
     EXPECT_EQ(data, "kept");
 }
 
+TEST(ProgramText, TheBundleBuildingLogsItsTimeInSecondsWithADecimalComma) {
+    const std::pair<uint32_t, const char*> table[] = {
+        {0, "0"},          {500, "0,5"},          {3000, "3"},
+        {12345, "12,345"}, {1234567, "1234,567"}, {0xFFFFFFFFu, "4294967,295"},
+    };
+    for (auto [ms, seconds] : table)
+        EXPECT_EQ(TTolvaneForm::LoadingTimeLine(ms), std::string("Total loading time: ") + seconds);
+}
+
 TEST_F(ProgramTest, StartUpRunsFromTheSplashThroughTheLoadingToTheMainMenu) {
     CopyBuiltBundles();
     Create();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace programtest;
 
@@ -84,6 +85,15 @@ public:
         if (*End)
             UD3DDevice::D3DDevice->EndScene();
     }
+};
+
+// A main menu that notes the keys it is given.
+class TKeyMenu : public TMainMenuScreenBase {
+public:
+    std::vector<int>* Keys;
+    explicit TKeyMenu(std::vector<int>* keys) : Keys(keys) {}
+    void Show() override {}
+    void WMKeyDown(TWidgetMessage& Msg) override { Keys->push_back(Msg.Data.value_or(-1)); }
 };
 
 // A game screen that only counts what the frame asks of it.
@@ -216,6 +226,25 @@ TEST_F(ProgramTest, ALoadingThatNoFrameDrewLeavesAFullBar) {
     EXPECT_TRUE(shown == ExpectedBar(BarWidth, -1, "loading/click01"));
 }
 
+TEST_F(ProgramTest, TheLoadingWaitsItsTwoSecondsAcrossTheTickCountsWrap) {
+    CopyBuiltBundles();
+    WriteRegistryInteger("SplashScreen", 0);
+    now = 0xFFFFFFFFu - 700;
+    Create();
+    Frame(); // starts the thread
+    const uint32_t start = now;
+    // The clock stands still until the bundle is read, so that the whole
+    // wait lies on the tick count and across its wrap.
+    auto realStart = std::chrono::steady_clock::now();
+    while (!USpritePool::SpritePool->FindSequence("fonts/font01")) {
+        ASSERT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stLoaded; }));
+    EXPECT_LT(now.load(), start) << "the tick count wrapped";
+    EXPECT_GE(now - start, 2000u);
+}
+
 TEST_F(ProgramTest, EstimatedLoadingTimeComesFromTheLastLoading) {
     CopyBuiltBundles();
     struct Case {
@@ -282,6 +311,9 @@ TEST_F(ProgramTest, TheManagerIsAskedToQuitAndTheWindowCloses) {
 TEST_F(ProgramTest, MutingOnDeactivationAndMinimisingHappensOnceAndCloseSavesTheVolumesBefore) {
     CopyBuiltBundles();
     Create();
+    WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); // no manager yet: nothing to mute
+    EXPECT_FALSE(form->SoundMuted);
+    WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stLoaded; }));
     TManager* m = form->GetManager();
     m->SetMusicVolume(60);
@@ -335,11 +367,46 @@ TEST_F(ProgramTest, F5WinsTheSubLevelOnlyForTheCheatNameAndF8TogglesTheDebugLine
     EXPECT_FALSE(form->ShowStats);
     Key(SDLK_F8);
     EXPECT_TRUE(form->ShowStats);
-    Frame(); // draws the debug line
+    Frame();
+    // The line's "v" at (0, 0) in white over the screen (black after the fade
+    // here): its top row lights the glyph's two outer columns only.
+    const SoftDevice& d = *UD3DDevice::D3DDevice->Device;
+    EXPECT_EQ(d.Pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(d.Pixel(4, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(d.Pixel(2, 0) & 0xFFFFFF, 0u);
     Key(SDLK_F8);
     EXPECT_FALSE(form->ShowStats);
     EXPECT_EQ(TTolvaneForm::DebugLine("1.0 demo", 59.945), "v1.0 demo FPS: 59,95");
     EXPECT_EQ(TTolvaneForm::DebugLine("2", 0), "v2 FPS: 0,00");
+}
+
+TEST_F(ProgramTest, KeysReachTheGameOnlyOnceItRunsAndAltEnterTogglesFullScreenThere) {
+    CopyBuiltBundles();
+    WriteRegistryInteger("FullScreen", 0);
+    std::vector<int> keys;
+    factories.MainMenu = [&](IManager*) { return std::make_unique<TKeyMenu>(&keys); };
+    Create();
+    TD3DDevice* device = UD3DDevice::D3DDevice;
+    ASSERT_NE(device->FullScreenFormat, PixelFormat::Unknown);
+    Key(SDLK_RETURN, KMOD_LALT);
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stLoaded; }));
+    Key(SDLK_RETURN, KMOD_LALT);
+    Key(SDLK_a);
+    EXPECT_FALSE(device->FullScreen);
+    Click(300, 480);
+    ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stRunning; }));
+    EXPECT_TRUE(keys.empty());
+
+    Key(SDLK_RETURN, KMOD_LALT);
+    EXPECT_TRUE(device->FullScreen);
+    Key(SDLK_F8);
+    Key(SDLK_F5);
+    Key(SDLK_ESCAPE);
+    form->GetManager()->EnableInput(false); // keys go on regardless
+    Key(SDLK_a);
+    EXPECT_EQ(keys, (std::vector<int>{13, 27, 65}));
+    Key(SDLK_RETURN, KMOD_RALT);
+    EXPECT_FALSE(device->FullScreen);
 }
 
 TEST_F(ProgramTest, AFrameThatRaisesEndsTheProgramOnceWithItsMessage) {

@@ -178,7 +178,15 @@ TTolvaneForm::TTolvaneForm(TScreenFactories F) : Factories(std::move(F)) {
             guarded([&] { Manager->DblClick(MouseX, MouseY); });
     };
     w.OnCloseQuery = [this] { return CloseQuery(); };
-    w.OnClose = [this] { Close(); };
+    // A failure while closing (the registry cannot be written) ends the
+    // program with its message; what the close left is freed with the window.
+    w.OnClose = [this] {
+        try {
+            Close();
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        }
+    };
 
     UD3DDevice::CreateD3DDevice();
     TD3DDevice* device = UD3DDevice::D3DDevice;
@@ -220,7 +228,8 @@ TTolvaneForm::~TTolvaneForm() {
     if (LoadingThread)
         LoadingThread->WaitFor();
     if (!Closed) {
-        // The program ended without the window's normal close.
+        // The program ended without the window's normal close, or the close
+        // failed half-way.
         Manager.reset();
         ClickButton.reset();
         Fader.reset();
@@ -237,7 +246,6 @@ bool TTolvaneForm::CloseQuery() {
 }
 
 void TTolvaneForm::Close() {
-    Closed = true;
     FWindow->OnActivate = nullptr;
     FWindow->OnDeactivate = nullptr;
     FWindow->OnMinimize = nullptr;
@@ -256,6 +264,7 @@ void TTolvaneForm::Close() {
     USpritePool::FreeSpritePool();
     UD3DDevice::FreeD3DDevice();
     USoundEngine::FreeSoundEngine();
+    Closed = true;
 }
 
 void TTolvaneForm::Run() {

@@ -299,6 +299,23 @@ TEST_F(ProgramTest, ClosingIsRefusedBeforeTheGameRunsAndSavesOnClose) {
     EXPECT_EQ(data.substr(0, 4), std::string("\x02\x64\x02\x21", 4)) << "effects 100, music 33";
 }
 
+TEST_F(ProgramTest, AClosingThatFailsEndsTheProgramWithItsMessage) {
+    CopyBuiltBundles();
+    StartToRunning();
+    // The registry cannot be opened any more: its folder would lie below a file.
+    FileIO::WriteFileAtomic((dir.path / "blocked").string(), "");
+    TGRegistry::SetRootForTests((dir.path / "blocked/registry").string());
+    ::testing::internal::CaptureStderr();
+    form->Window().Close();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("TGRegistry.Create failed"), std::string::npos) << err;
+    EXPECT_TRUE(form->Window().IsClosed());
+    EXPECT_EQ(form->ExitCode(), 1);
+    form.reset();
+    EXPECT_EQ(UD3DDevice::D3DDevice, nullptr);
+    EXPECT_EQ(USpritePool::SpritePool, nullptr);
+}
+
 TEST_F(ProgramTest, TheManagerIsAskedToQuitAndTheWindowCloses) {
     CopyBuiltBundles();
     StartToRunning();

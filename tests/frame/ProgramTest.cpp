@@ -62,28 +62,15 @@ std::vector<uint32_t> ExpectedBar(int Filled, int Alpha, const char* Over = null
     return BarPixels();
 }
 
-// A main menu whose drawing raises once it is told to.
-class TRaisingMenu : public TMainMenuScreenBase {
+// A main menu whose drawing does Fail once it is set.
+class TFailingMenu : public TMainMenuScreenBase {
 public:
-    bool* Raise;
-    explicit TRaisingMenu(bool* raise) : Raise(raise) {}
+    std::function<void()>* Fail;
+    explicit TFailingMenu(std::function<void()>* fail) : Fail(fail) {}
     void Show() override {}
     void BeforeDraw() override {
-        if (*Raise)
-            throw EError("The menu cannot be drawn");
-    }
-};
-
-// A main menu that ends the frame's scene itself, so that the frame's own
-// end of the scene fails.
-class TSceneEndingMenu : public TMainMenuScreenBase {
-public:
-    bool* End;
-    explicit TSceneEndingMenu(bool* end) : End(end) {}
-    void Show() override {}
-    void BeforeDraw() override {
-        if (*End)
-            UD3DDevice::D3DDevice->EndScene();
+        if (*Fail)
+            (*Fail)();
     }
 };
 
@@ -426,36 +413,34 @@ TEST_F(ProgramTest, KeysReachTheGameOnlyOnceItRunsAndAltEnterTogglesFullScreenTh
     EXPECT_FALSE(device->FullScreen);
 }
 
-TEST_F(ProgramTest, AFrameThatRaisesEndsTheProgramOnceWithItsMessage) {
+TEST_F(ProgramTest, AFrameThatFailsEndsTheProgramOnceWithItsMessage) {
     CopyBuiltBundles();
-    bool raise = false;
-    factories.MainMenu = [&](IManager*) { return std::make_unique<TRaisingMenu>(&raise); };
-    StartToRunning();
-    raise = true;
-    ::testing::internal::CaptureStderr();
-    for (int i = 0; i < 5; ++i)
-        Frame();
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "The menu cannot be drawn\n");
-    EXPECT_TRUE(form->Stopped);
-    EXPECT_TRUE(form->Window().IsClosed());
-    EXPECT_EQ(form->ExitCode(), 1);
-}
-
-TEST_F(ProgramTest, AFailureToEndTheSceneEndsTheProgramWithItsMessage) {
-    CopyBuiltBundles();
-    bool end = false;
-    factories.MainMenu = [&](IManager*) { return std::make_unique<TSceneEndingMenu>(&end); };
-    StartToRunning();
-    end = true;
-    ::testing::internal::CaptureStderr();
-    Frame();
-    Frame();
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Assertion failure"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_TRUE(form->Window().IsClosed());
-    EXPECT_EQ(form->ExitCode(), 1);
+    std::function<void()> fail;
+    factories.MainMenu = [&](IManager*) { return std::make_unique<TFailingMenu>(&fail); };
+    const struct {
+        std::function<void()> fail;
+        const char* message;
+    } cases[] = {
+        {[] { throw EError("The menu cannot be drawn"); }, "The menu cannot be drawn"},
+        // The frame's own end of the scene fails then (and must not end the
+        // program without a word).
+        {[] { UD3DDevice::D3DDevice->EndScene(); }, "Assertion failure"},
+    };
+    for (const auto& c : cases) {
+        fail = nullptr;
+        StartToRunning();
+        fail = c.fail;
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 5; ++i)
+            Frame();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_TRUE(form->Stopped);
+        EXPECT_TRUE(form->Window().IsClosed());
+        EXPECT_EQ(form->ExitCode(), 1);
+        form.reset();
+    }
 }
 
 TEST_F(ProgramTest, AFailedLoadingIsReportedWithItsOwnMessageBeforeAnyManager) {

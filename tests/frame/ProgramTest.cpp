@@ -129,6 +129,22 @@ TEST(ProgramText, TheBundleBuildingLogsItsTimeInSecondsWithADecimalComma) {
         EXPECT_EQ(TTolvaneForm::LoadingTimeLine(ms), std::string("Total loading time: ") + seconds);
 }
 
+TEST_F(ProgramTest, TheFirstStartsProgressWindow) {
+    TInstallProgress progress;
+    TProgressWindow& w = progress.Window();
+    EXPECT_STREQ(SDL_GetWindowTitle(w.Handle()), "Erstmalige 7 Tolvane-Initialisierung");
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w.Handle(), &width, &height);
+    EXPECT_EQ(width, 339);
+    EXPECT_EQ(height, 62);
+    // The bar is 305 pixels long: one step of 25 fills 12 of them.
+    w.SetMax(25);
+    w.SetPosition(1);
+    EXPECT_EQ(w.FilledWidth(), 12);
+    w.SetPosition(25);
+    EXPECT_EQ(w.FilledWidth(), 305);
+}
+
 TEST_F(ProgramTest, StartUpRunsFromTheSplashThroughTheLoadingToTheMainMenu) {
     CopyBuiltBundles();
     Create();
@@ -230,6 +246,33 @@ TEST_F(ProgramTest, TheLoadingWaitsItsTwoSecondsAcrossTheTickCountsWrap) {
     ASSERT_TRUE(RunUntil([&] { return form->State == TTolvaneForm::stLoaded; }));
     EXPECT_LT(now.load(), start) << "the tick count wrapped";
     EXPECT_GE(now - start, 2000u);
+}
+
+TEST_F(ProgramTest, AShortSplashFadesOrLoadsInTheFirstFrame) {
+    CopyBuiltBundles();
+    const struct {
+        const char* timeout;
+        uint8_t state; // after the first frame
+        bool fading;
+    } cases[] = {{"0", TTolvaneForm::stLoading, false},
+                 {"-1,5", TTolvaneForm::stLoading, false},
+                 {"0,5", TTolvaneForm::stSplashFading, true},
+                 {"1,5", TTolvaneForm::stSplash, false}};
+    const std::string config = FileIO::ReadWholeFile("Config.xml");
+    for (const auto& c : cases) {
+        std::string text = config;
+        const std::string demo = "SplashScreenTimeout=\"3,0\"";
+        const size_t at = text.find(demo);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, demo.size(), std::string("SplashScreenTimeout=\"") + c.timeout + "\"");
+        FileIO::WriteFileAtomic("Config.xml", text);
+        Create();
+        ASSERT_EQ(form->State, TTolvaneForm::stSplash) << c.timeout;
+        Frame();
+        EXPECT_EQ(form->State, c.state) << c.timeout;
+        EXPECT_EQ(form->GetFader()->IsDone(), !c.fading) << c.timeout;
+        form.reset();
+    }
 }
 
 TEST_F(ProgramTest, EstimatedLoadingTimeComesFromTheLastLoading) {

@@ -2,7 +2,8 @@
 // The whole program frame in a scratch home: a working folder that copies
 // the demo folder's configuration and links its pictures and sounds, fresh
 // XDG folders, a fake tick count that advances one timer interval a frame,
-// and SDL's dummy video and audio drivers. Bundles built once per test
+// SDL's dummy video and audio drivers, and no display (a failure's message
+// box would wait for a click). Bundles built once per test
 // program are copied in where a test does not look at the building itself.
 
 #include "tests/TestSupport.h"
@@ -18,6 +19,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -49,15 +51,18 @@ struct ProgramTest : ::testing::Test {
     ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path.c_str()};
     ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
     ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+    ScopedEnv x11{"DISPLAY", nullptr};
+    ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
     fs::path oldCwd = fs::current_path();
-    uint32_t now = 100000;
+    // Read by the loading thread too.
+    std::atomic<uint32_t> now{100000};
     TScreenFactories factories;
     std::unique_ptr<TTolvaneForm> form;
 
     void SetUp() override {
         MakeWorkFolder(dir.path / "work");
         fs::current_path(dir.path / "work");
-        Clock::SetTickSource([this] { return now; });
+        Clock::SetTickSource([this] { return now.load(); });
     }
     void TearDown() override {
         form.reset();

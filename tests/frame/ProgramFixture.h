@@ -8,6 +8,7 @@
 
 #include "tests/TestSupport.h"
 
+#include "engine/UConfig.h"
 #include "engine/USpritePool.h"
 #include "frame/UGRegistry.h"
 #include "frame/UManager.h"
@@ -21,10 +22,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace programtest {
 
@@ -63,6 +67,9 @@ struct ProgramTest : ::testing::Test {
         MakeWorkFolder(dir.path / "work");
         fs::current_path(dir.path / "work");
         Clock::SetTickSource([this] { return now.load(); });
+        // The registry key comes from the configuration: values a test
+        // stores before the first form must land where the form reads them.
+        UUtils::LoadConfig();
     }
     void TearDown() override {
         form.reset();
@@ -75,22 +82,39 @@ struct ProgramTest : ::testing::Test {
 
     // Bundles of this test program's first build, copied into the data folder.
     void CopyBuiltBundles() {
-        static TempDir builtDir;
-        static bool done = false;
-        TempDir* built = &builtDir;
-        if (!done) {
-            done = true;
+        // One build of the bundles serves every test program of this build
+        // tree: the first to come builds them under a lock, the others copy.
+        // The demo folder's generation empties the cache.
+        const fs::path cache = TOLVANE_TEST_BUNDLE_DIR;
+        fs::create_directories(cache.parent_path());
+        struct FileLock {
+            int fd;
+            explicit FileLock(const std::string& path)
+                : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+                if (fd >= 0)
+                    ::flock(fd, LOCK_EX);
+            }
+            ~FileLock() {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        } lock(cache.string() + ".lock");
+        if (!fs::exists(cache / "complete")) {
+            fs::remove_all(cache);
+            fs::create_directories(cache);
             auto made = std::make_unique<TTolvaneForm>(factories);
             made.reset();
             for (auto& e : fs::directory_iterator(DataFolder()))
                 if (e.path().extension() == ".pak")
-                    fs::copy_file(e.path(), built->path / e.path().filename());
+                    fs::copy_file(e.path(), cache / e.path().filename());
             fs::remove_all(dir.path / "data");
             fs::remove_all(dir.path / "config");
+            FileIO::WriteFileAtomic((cache / "complete").string(), "");
         }
         fs::create_directories(DataFolder());
-        for (auto& e : fs::directory_iterator(built->path))
-            fs::copy_file(e.path(), DataFolder() + e.path().filename().string());
+        for (auto& e : fs::directory_iterator(cache))
+            if (e.path().extension() == ".pak")
+                fs::copy_file(e.path(), DataFolder() + e.path().filename().string());
     }
 
     void WriteRegistryInteger(const std::string& name, int value) {

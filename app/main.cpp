@@ -4,10 +4,12 @@
 #include "frame/UTolvaneForm.h"
 #include "menus/UGCreditsScreen.h"
 #include "menus/UGHighScoresScreen.h"
+#include "menus/UGMainMenuScreen.h"
 #include "menus/UGMapScreen.h"
 
 int main() {
     TScreenFactories factories;
+    factories.MainMenu = [](IManager* m) { return std::make_unique<TGMainMenuScreen>(m); };
     factories.Credits = [](IManager* m) { return std::make_unique<TGCreditsScreen>(m); };
     factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
     factories.Map = [](IManager* m) { return std::make_unique<TMapScreen>(m); };

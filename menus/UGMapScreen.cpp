@@ -581,7 +581,7 @@ void TMapScreen::ExitClick(TGWidget*) {
 }
 
 void TMapScreen::WMKeyDown(TWidgetMessage& Msg) {
-    if (Msg.Data && *Msg.Data == 27 && !PlayPressed)
+    if (Msg.Data && *Msg.Data == vkEscape && !PlayPressed)
         ExitClick(this);
 }
 

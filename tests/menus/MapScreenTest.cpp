@@ -450,7 +450,7 @@ TEST_F(MapTest, PlayClosesAnIrisOnTheCurrentPinAndContinuesTheGame) {
             EXPECT_EQ(Map->Fader->Duration, 1.0);
             EXPECT_EQ(Map->Fader->Centre, (TPoint{86 + 8, 213 + 8})) << c.name;
         }
-        Key(27);
+        Key(vkEscape);
         EXPECT_EQ(Manager->GetCurrentScreen(), Map) << "Escape does nothing once play is pressed";
         Run(c.startsAt - c.pressAt);
         EXPECT_FALSE(Started) << c.name;
@@ -528,7 +528,7 @@ TEST_F(MapTest, FinalModeShowsTheCompletedSitesAndLeadsToTheCongratulations) {
     // A double click plays nothing; Escape opens the congratulations.
     DoubleClick(OnPin(3).X, OnPin(3).Y);
     EXPECT_FALSE(Map->PlayPressed);
-    Key(27);
+    Key(vkEscape);
     EXPECT_EQ(Manager->GetCurrentScreen(), Congratulations);
 }
 
@@ -541,7 +541,7 @@ TEST_F(MapTest, TheExitButtonLeadsToTheMainMenuOrTheCongratulations) {
     Click(700, 560);
     EXPECT_EQ(Manager->GetCurrentScreen(), Congratulations);
     Manager->ShowMap(true, -1, false);
-    Key(27);
+    Key(vkEscape);
     EXPECT_EQ(Manager->GetCurrentScreen(), Menu);
 }
 

@@ -2,7 +2,9 @@
 // program in the current folder, the game's working folder.
 
 #include "frame/UTolvaneForm.h"
+#include "menus/UGCongratulationsScreen.h"
 #include "menus/UGCreditsScreen.h"
+#include "menus/UGHelpScreen.h"
 #include "menus/UGHighScoresScreen.h"
 #include "menus/UGMainMenuScreen.h"
 #include "menus/UGMapScreen.h"
@@ -13,5 +15,7 @@ int main() {
     factories.Credits = [](IManager* m) { return std::make_unique<TGCreditsScreen>(m); };
     factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
     factories.Map = [](IManager* m) { return std::make_unique<TMapScreen>(m); };
+    factories.Help = [](IManager* m) { return std::make_unique<TGHelpScreen>(m); };
+    factories.Congratulations = [](IManager* m) { return std::make_unique<TCongratulationsScreen>(m); };
     return ProgramMain(std::move(factories));
 }

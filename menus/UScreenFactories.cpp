@@ -6,12 +6,14 @@
 #include "menus/UGHelpScreen.h"
 #include "menus/UGHighScoresScreen.h"
 #include "menus/UGMainMenuScreen.h"
+#include "menus/UGMapScreen.h"
 
 namespace UScreenFactories {
 
 TScreenFactories MakeScreenFactories() {
     TScreenFactories factories;
     factories.MainMenu = [](IManager* m) { return std::make_unique<TGMainMenuScreen>(m); };
+    factories.Map = [](IManager* m) { return std::make_unique<TMapScreen>(m); };
     factories.Credits = [](IManager* m) { return std::make_unique<TGCreditsScreen>(m); };
     factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
     factories.Help = [](IManager* m) { return std::make_unique<TGHelpScreen>(m); };

@@ -6,6 +6,7 @@
 // box would wait for a click). Bundles built once per test
 // program are copied in where a test does not look at the building itself.
 
+#include "tests/SdlEvents.h"
 #include "tests/TestSupport.h"
 
 #include "engine/UConfig.h"
@@ -143,24 +144,9 @@ struct ProgramTest : ::testing::Test {
         }
         return Done();
     }
-    void Push(uint32_t type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-            e.button.clicks = 1;
-        }
-        SDL_PushEvent(&e);
-    }
+    void Push(uint32_t type, int x, int y) { SdlEvents::PushMouse(type, x, y); }
     void Click(int x, int y) {
-        Push(SDL_MOUSEMOTION, x, y);
-        Push(SDL_MOUSEBUTTONDOWN, x, y);
-        Push(SDL_MOUSEBUTTONUP, x, y);
+        SdlEvents::PushClick(x, y);
         form->Window().ProcessEvents();
     }
     // A key-down of the layout's symbol sym; repeat marks one of a held key.

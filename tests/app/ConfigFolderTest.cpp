@@ -1,0 +1,146 @@
+// A configuration folder that cannot take a write (read-only, or as full as a
+// full disk): the program says what failed on standard error, ends with
+// status 1 and no crash, and what was saved before stays as it was.
+
+#include "WholeProgram.h"
+
+#include "platform/KeyStore.h"
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+using namespace wholetest;
+
+namespace {
+
+// Makes a folder refuse every change: by its mode for a user, by the
+// immutable flag for root (whom the mode does not stop), where the file
+// system lets root set it.
+struct ReadOnlyFolder {
+    fs::path Path;
+
+    bool Make() const {
+        if (::geteuid() != 0)
+            return ::chmod(Path.c_str(), 0500) == 0;
+        return SetImmutable(true);
+    }
+    // Undone from the parent whatever the child did.
+    void Undo() const {
+        if (::geteuid() == 0)
+            SetImmutable(false);
+        ::chmod(Path.c_str(), 0700);
+    }
+    ~ReadOnlyFolder() { Undo(); }
+
+    bool SetImmutable(bool on) const {
+        int fd = ::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+    // Whether a file can still be made in the folder.
+    bool Writable() const {
+        const fs::path probe = Path / "probe";
+        int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return true;
+    }
+};
+
+enum class Fault { ReadOnly, Full };
+
+struct ConfigFolderTest : WholeProgramTest {
+    ReadOnlyFolder key{KeyFolder()};
+    std::string data; // "Data" of the first start
+
+    // A finished first start (bundles, cached sounds, "Tolvane.cfg", "Data"),
+    // the splash switched off for the starts of the game's executable.
+    void SetUp() override {
+        WholeProgramTest::SetUp();
+        SessionPlan plan;
+        plan.Music = 31;
+        plan.Sound = 62;
+        plan.ScoreName = "Kept";
+        plan.Score = 4242;
+        const ChildResult r = RunSession(plan);
+        ASSERT_EQ(r.Status, 0) << r.Describe();
+        data = r.BlocksOf(MarkSaving).at(0);
+        TKeyStore(KeyFolder().parent_path().parent_path().string(), "Software\\7Tolvane")
+            .WriteInteger("SplashScreen", 0);
+        ASSERT_EQ(RawValue("Data"), "binary\n" + data);
+    }
+
+    // Why a write fails: the file size limit, the immutable flag (root) or
+    // the folder's mode.
+    static std::string Reason(Fault fault) {
+        return std::strerror(fault == Fault::Full ? EFBIG : ::geteuid() == 0 ? EPERM : EACCES);
+    }
+
+    bool CanMakeReadOnly() {
+        if (!key.Make())
+            return false;
+        const bool refused = !key.Writable();
+        key.Undo();
+        return refused;
+    }
+
+    // What stays after any of these faults: "Data" as saved, no temporary,
+    // and a start without the fault reads "Data" back and runs.
+    void ExpectNothingLost(const std::string& what) {
+        EXPECT_EQ(RawValue("Data"), "binary\n" + data) << what;
+        const auto temps = Temporaries();
+        EXPECT_TRUE(temps.empty()) << what << ": " << temps.front();
+        SessionPlan verify;
+        verify.Verify = true;
+        const ChildResult r = RunSession(verify);
+        ASSERT_EQ(r.Status, 0) << what << ": " << r.Describe();
+        EXPECT_EQ(r.BlocksOf(MarkApplied).at(0), data) << what;
+    }
+
+    // The game's executable started with the fault in place: it ends where
+    // the loading's end writes its time, saying which value could not be
+    // written and why.
+    void FromTheStart(Fault fault) {
+        std::optional<rlim_t> limit;
+        if (fault == Fault::ReadOnly) {
+            ASSERT_TRUE(key.Make());
+        } else {
+            // The configuration is read from "Tolvane.cfg" alone, so that the
+            // value store is the only place written to.
+            fs::rename(WorkDir() / "Config.xml", dir.path / "Config.xml");
+            limit = 0;
+        }
+        GameProcess game(Environment(), limit);
+        const int status = game.Wait();
+        key.Undo();
+        if (fault == Fault::Full)
+            fs::rename(dir.path / "Config.xml", WorkDir() / "Config.xml");
+        const std::string err = game.Err();
+        EXPECT_EQ(status, 1) << err;
+        const std::string value = (KeyFolder() / "EstimateLoadingTime").string();
+        EXPECT_NE(err.find("\"" + value + "\": " + Reason(fault)), std::string::npos) << err;
+        EXPECT_NE(err.find("Cannot save the players' data: "), std::string::npos) << err;
+        ExpectNothingLost(err);
+    }
+};
+
+} // namespace
+
+TEST_F(ConfigFolderTest, AFullFolderAtTheStartEndsTheGameWithAClearMessageAndKeepsData) {
+    FromTheStart(Fault::Full);
+}
+
+TEST_F(ConfigFolderTest, AReadOnlyFolderAtTheStartEndsTheGameWithAClearMessageAndKeepsData) {
+    if (!CanMakeReadOnly())
+        GTEST_SKIP() << "no way to make a folder read-only for this user here";
+    FromTheStart(Fault::ReadOnly);
+}

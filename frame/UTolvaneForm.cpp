@@ -233,9 +233,14 @@ void TTolvaneForm::Close() {
     FWindow->OnMinimize = nullptr;
     FWindow->OnRestore = nullptr;
     FWindow->SetTimerEnabled(false);
-    {
+    // A value store that takes no more writes (full or read-only) must not
+    // end the close half-way: the manager still saves "Data" and everything
+    // is freed.
+    try {
         TGRegistry reg;
         reg.WriteInteger("FullScreen", UD3DDevice::D3DDevice && UD3DDevice::D3DDevice->FullScreen ? 1 : 0);
+    } catch (const std::exception& e) {
+        SaveFailed(std::string("Cannot save the settings: ") + e.what());
     }
     if (SoundMuted)
         Resume();
@@ -250,6 +255,11 @@ void TTolvaneForm::Close() {
 
 void TTolvaneForm::Run() {
     FWindow->Run();
+}
+
+void TTolvaneForm::SaveFailed(const std::string& Message) {
+    WindowMessages::ShowMessage(WindowCaption, Message);
+    FExitCode = 1;
 }
 
 void TTolvaneForm::Fail(const std::string& Message) {
@@ -422,6 +432,7 @@ void TTolvaneForm::LoadingDone() {
     State = stLoaded;
     Manager = std::make_unique<TManager>(Factories);
     Manager->SetInputCallback([this](bool Enabled) { SetInputEnabled(Enabled); });
+    Manager->OnSaveFailed = [this](const std::string& Message) { SaveFailed(Message); };
     FWindow->SetTimerInterval(10);
     ClickButton = std::make_unique<TGButton>();
     {

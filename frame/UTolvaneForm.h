@@ -99,6 +99,9 @@ private:
     void DrawDebugLine();
     // Ends the program at once with Message (status 1).
     void Fail(const std::string& Message);
+    // Shows what could not be saved; the program goes on to its end, with
+    // status 1.
+    void SaveFailed(const std::string& Message);
 
     TScreenFactories Factories;
     std::unique_ptr<TMainWindow> FWindow;

@@ -1,6 +1,7 @@
 // A configuration folder that cannot take a write (read-only, or as full as a
-// full disk): the program says what failed on standard error, ends with
-// status 1 and no crash, and what was saved before stays as it was.
+// full disk), at the start or from some moment of the game on: the program
+// says what failed on standard error, ends with status 1 and no crash, and
+// what was saved before stays as it was.
 
 #include "WholeProgram.h"
 
@@ -55,6 +56,14 @@ struct ReadOnlyFolder {
         return true;
     }
 };
+
+// No file can grow past 0 bytes from here on in this process: every write
+// fails as on a full disk (EFBIG where a full disk gives ENOSPC).
+void FillTheDisk() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+}
 
 enum class Fault { ReadOnly, Full };
 
@@ -131,6 +140,35 @@ struct ConfigFolderTest : WholeProgramTest {
         EXPECT_NE(err.find("Cannot save the players' data: "), std::string::npos) << err;
         ExpectNothingLost(err);
     }
+
+    // A session whose folder takes no more writes once the game runs: the
+    // close says what it could not save, ends with status 1, and "Data"
+    // stays as it was.
+    void DuringTheGame(Fault fault) {
+        SessionPlan plan;
+        plan.Music = 5;
+        plan.Sound = 7;
+        plan.ScoreName = "Lost";
+        plan.Score = 99999;
+        bool made = false;
+        plan.WhenRunning = [&] {
+            if (fault == Fault::Full)
+                FillTheDisk();
+            else
+                made = key.Make();
+        };
+        const ChildResult r = RunSession(plan);
+        key.Undo();
+        EXPECT_EQ(r.Status, 1) << r.Describe();
+        EXPECT_EQ(r.Marks, "SRDE") << r.Describe();
+        for (const char* value : {"FullScreen", "Data"})
+            EXPECT_NE(r.Err.find("\"" + (KeyFolder() / value).string() + "\": " + Reason(fault)),
+                      std::string::npos)
+                << value << ": " << r.Err;
+        EXPECT_NE(r.Err.find("Cannot save the settings: "), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("Cannot save the players' data: "), std::string::npos) << r.Err;
+        ExpectNothingLost(r.Err);
+    }
 };
 
 } // namespace
@@ -143,4 +181,14 @@ TEST_F(ConfigFolderTest, AReadOnlyFolderAtTheStartEndsTheGameWithAClearMessageAn
     if (!CanMakeReadOnly())
         GTEST_SKIP() << "no way to make a folder read-only for this user here";
     FromTheStart(Fault::ReadOnly);
+}
+
+TEST_F(ConfigFolderTest, AFolderFillingDuringTheGameKeepsDataAndTheCloseSaysWhatWasNotSaved) {
+    DuringTheGame(Fault::Full);
+}
+
+TEST_F(ConfigFolderTest, AFolderTurningReadOnlyDuringTheGameKeepsDataAndTheCloseSaysWhatWasNotSaved) {
+    if (!CanMakeReadOnly())
+        GTEST_SKIP() << "no way to make a folder read-only for this user here";
+    DuringTheGame(Fault::ReadOnly);
 }

@@ -504,7 +504,16 @@ int ProgramMain(TScreenFactories Factories) {
                      "nor \"Tolvane.cfg\".\n");
         return 1;
     }
-    if (!UUtils::IsFirstInstance("7Tolvane")) {
+    // A lock that cannot be taken at all (its folder cannot be made or
+    // written) ends the program with the reason, as a second instance does.
+    bool first = false;
+    try {
+        first = UUtils::IsFirstInstance("7Tolvane");
+    } catch (const std::exception& e) {
+        WindowMessages::ShowMessage(WindowCaption, e.what());
+        return 1;
+    }
+    if (!first) {
         WindowMessages::ShowMessage(WindowCaption, "7 Tolvane already running");
         return 1;
     }

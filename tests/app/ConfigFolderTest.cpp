@@ -1,7 +1,7 @@
 // A configuration folder that cannot take a write (read-only, or as full as a
-// full disk), at the start or from some moment of the game on: the program
-// says what failed on standard error, ends with status 1 and no crash, and
-// what was saved before stays as it was.
+// full disk), at the start or from some moment of the game on, and folders
+// that cannot be made: the program says what failed on standard error, ends
+// with status 1 and no crash, and what was saved before stays as it was.
 
 #include "WholeProgram.h"
 
@@ -191,4 +191,39 @@ TEST_F(ConfigFolderTest, AFolderTurningReadOnlyDuringTheGameKeepsDataAndTheClose
     if (!CanMakeReadOnly())
         GTEST_SKIP() << "no way to make a folder read-only for this user here";
     DuringTheGame(Fault::ReadOnly);
+}
+
+// Folders that cannot be made because a file stands where they must be: the
+// start says so and ends with status 1, also where the instance lock would
+// lie in the data folder.
+TEST_F(ConfigFolderTest, AFileWhereAFolderMustBeEndsTheStartWithAMessage) {
+    struct Case {
+        const char* what;
+        fs::path blocked; // made a file
+        bool runtimeDir;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the value store's folder", dir.path / "config/7Tolvane", true, "TGRegistry.Create failed\n"},
+        {"the data folder, holding the lock", dir.path / "data", false,
+         "Cannot create folder \"" + (dir.path / "data").string() + "\": " + std::strerror(ENOTDIR) + "\n"},
+        {"the data folder", dir.path / "data", true,
+         "Cannot create folder \"" + (dir.path / "data").string() + "\": " + std::strerror(ENOTDIR) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path aside = dir.path / "aside";
+        fs::rename(c.blocked, aside);
+        FileIO::WriteFileAtomic(c.blocked.string(), "a file");
+        std::vector<std::string> env;
+        for (const std::string& e : Environment())
+            if (c.runtimeDir || !e.starts_with("XDG_RUNTIME_DIR="))
+                env.push_back(e);
+        GameProcess game(env);
+        EXPECT_EQ(game.Wait(), 1);
+        EXPECT_EQ(game.Err(), c.message);
+        fs::remove(c.blocked);
+        fs::rename(aside, c.blocked);
+        EXPECT_EQ(RawValue("Data"), "binary\n" + data);
+    }
 }

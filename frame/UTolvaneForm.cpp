@@ -496,13 +496,14 @@ void TTolvaneForm::Resume() {
 
 // --- the program entry ----------------------------------------------------------------------
 
-int ProgramMain(TScreenFactories Factories) {
+std::unique_ptr<TTolvaneForm> StartProgram(TScreenFactories Factories, int& Status) {
+    Status = 1;
     UUtils::InitUtils();
     if (!FileIO::FileExists("Config.xml") && !FileIO::FileExists("Tolvane.cfg")) {
         std::fprintf(stderr,
                      "7 Tolvane runs in its working folder: the current folder holds neither \"Config.xml\" "
                      "nor \"Tolvane.cfg\".\n");
-        return 1;
+        return nullptr;
     }
     // A lock that cannot be taken at all (its folder cannot be made or
     // written) ends the program with the reason, as a second instance does.
@@ -511,21 +512,29 @@ int ProgramMain(TScreenFactories Factories) {
         first = UUtils::IsFirstInstance("7Tolvane");
     } catch (const std::exception& e) {
         WindowMessages::ShowMessage(WindowCaption, e.what());
-        return 1;
+        return nullptr;
     }
     if (!first) {
         WindowMessages::ShowMessage(WindowCaption, "7 Tolvane already running");
-        return 1;
+        return nullptr;
     }
-    std::unique_ptr<TTolvaneForm> form;
     try {
-        form = std::make_unique<TTolvaneForm>(std::move(Factories));
+        auto form = std::make_unique<TTolvaneForm>(std::move(Factories));
+        Status = 0;
+        return form;
     } catch (const std::exception& e) {
         WindowMessages::ShowMessage(WindowCaption, e.what());
-        return 1;
+        return nullptr;
     }
+}
+
+int ProgramMain(TScreenFactories Factories) {
+    int status = 0;
+    std::unique_ptr<TTolvaneForm> form = StartProgram(std::move(Factories), status);
+    if (!form)
+        return status;
     form->Run();
-    int status = form->ExitCode();
+    status = form->ExitCode();
     form.reset();
     UUtils::FreeConfig();
     return status;

@@ -117,6 +117,11 @@ private:
     int FExitCode = 0;
 };
 
+// The program's start up to its message loop: the working folder's check,
+// the single-instance lock and the main window's creation. Null when the
+// program must end, with the status in Status (the reason shown already).
+std::unique_ptr<TTolvaneForm> StartProgram(TScreenFactories Factories, int& Status);
+
 // The program entry: runs in the working folder (the current directory must
 // hold the game's data). Returns the exit status.
 int ProgramMain(TScreenFactories Factories);

@@ -438,23 +438,17 @@ struct WholeProgramTest : ProgramTest {
         std::function<void()> WhenRunning;
     };
 
-    // The session a child runs: the steps of ProgramMain up to the running
-    // game, the plan's changes, and the close that saves "Data". An exception
-    // out of the message loop ends the child as it ends the program: uncaught.
+    // The session a child runs: the program's start, the scripted way to the
+    // running game, the plan's changes, and the close that saves "Data". An
+    // exception out of the message loop ends the child as it ends the
+    // program: uncaught.
     int Session(int fd, const SessionPlan& plan) {
         Send(fd, MarkStarted);
         FileIO::UseUnnamedTemporaries(!plan.NamedTemporaries);
-        UUtils::InitUtils();
-        if (!UUtils::IsFirstInstance("7Tolvane")) {
-            std::fprintf(stderr, "7 Tolvane already running\n");
-            return 1;
-        }
-        try {
-            Create();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return 1;
-        }
+        int status = 0;
+        form = StartProgram(factories, status);
+        if (!form)
+            return status;
         if (!Advance([&] { return form->State == TTolvaneForm::stLoaded; }))
             return form->ExitCode() ? form->ExitCode() : 10;
         Click(300, 480);

@@ -1,8 +1,8 @@
 // The board's turn-cycle work on a full 10 x 10 board, per call: the
 // combination search as the swap test and the move search use it (check
-// only), the full search on a board without lines and on one with lines to
-// kill, the first fill, and one collapse and refill after about fifteen
-// cells of lines died. The demo folder's configuration and pictures are used.
+// only), the move search, the full search on a board without lines and on
+// one with lines to kill, the first fill, and one collapse and refill after
+// about fifteen cells of lines died. The demo folder's configuration and pictures are used.
 
 #include "engine/UConfig.h"
 #include "engine/UD3DDevice.h"
@@ -95,6 +95,21 @@ void BM_FindCombinationsWithLines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindCombinationsWithLines);
+
+// The move search a board at rest makes every frame: on a full board without
+// lines (the usual case) and on one where a line stands (searched whole for
+// every tried move).
+void BM_FindMove(benchmark::State& state) {
+    TheWorld();
+    auto b = FullBoard();
+    if (state.range(0) == 1)
+        for (int c = 0; c < 3; ++c)
+            b->At(9, c)->Value = b->At(9, 0)->Value;
+    int r1, c1, r2, c2;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b->F().FindMove(r1, c1, r2, c2));
+}
+BENCHMARK(BM_FindMove)->Arg(0)->Arg(1);
 
 void BM_FirstFill(benchmark::State& state) {
     TheWorld();

@@ -181,4 +181,8 @@ public:
 class IAmbulance : public TAnimation {
 public:
     virtual void Call(IWorker* Worker) = 0;
+    // The medics vanish after Seconds.
+    virtual void SetVanishTimer(double Seconds) = 0;
+    // Their animation has finished, or they have vanished.
+    virtual bool IsIdle() = 0;
 };

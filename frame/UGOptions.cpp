@@ -108,10 +108,6 @@ void TGOptions::Refresh() {
     TipsBox()->SetChecked(!Manager->GetCurrentPlayer()->Tips->GetDisabled());
 }
 
-void TGOptions::BeforeDraw() {
-    UD3DDevice::D3DDevice->DimScreen();
-}
-
 void TGOptions::OkClick(TGWidget* Sender) {
     (void)Sender;
     if (UD3DDevice::D3DDevice) {

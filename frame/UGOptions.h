@@ -10,11 +10,11 @@
 // boxes unapplied, OK applies the check boxes. Owners call Refresh each time
 // they open the dialog.
 
-#include "frame/UGWidget.h"
+#include "frame/UGDialog.h"
 
 class IManager;
 
-class TGOptions : public TGWidget {
+class TGOptions : public TGModalDialog {
 public:
     // Not owned.
     IManager* Manager = nullptr;
@@ -34,8 +34,6 @@ public:
     // the volumes, the device's mode and the current player's tips.
     void Refresh();
 
-    void BeforeDraw() override;
-
     void OkClick(TGWidget* Sender);
     void CancelClick(TGWidget* Sender);
     void CreditsClick(TGWidget* Sender);
@@ -47,11 +45,6 @@ public:
     // of its range.
     int VolumeToSlider(const TGTrackedButton& Slider, int V);
     int SliderToVolume(const TGTrackedButton& Slider, int X);
-
-protected:
-    void WMMouseDown(TWidgetMessage& Msg) override { Consume(Msg); }
-    void WMMouseMove(TWidgetMessage& Msg) override { Consume(Msg); }
-    void WMMouseUp(TWidgetMessage& Msg) override { Consume(Msg); }
 
 private:
     TGTrackedButton* MusicSlider();

@@ -31,6 +31,13 @@ inline constexpr uint16_t wmMouseDown = 1003;
 inline constexpr uint16_t wmMouseMove = 1004;
 inline constexpr uint16_t wmDblClick = 1005;
 
+// Virtual-key codes that wmKeyDown carries; a letter or digit key carries its
+// upper-case character.
+inline constexpr int32_t vkBack = 8;
+inline constexpr int32_t vkReturn = 13;
+inline constexpr int32_t vkEscape = 27;
+inline constexpr int32_t vkSpace = 32;
+
 struct TWidgetMessage {
     uint16_t Msg = wmConsumed;
     // The key code for wmKeyDown; empty (null) for the mouse messages.

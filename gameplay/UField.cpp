@@ -1,12 +1,14 @@
 #include "gameplay/UField.h"
 
 #include "engine/UConfig.h"
+#include "engine/UD3DDevice.h"
 #include "engine/USoundEngine.h"
 #include "engine/USprite.h"
 #include "engine/USpritePool.h"
 #include "engine/UUtils.h"
 #include "frame/UCore.h"
 #include "frame/UPlayer.h"
+#include "frame/UTips.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,6 +237,40 @@ void TElement::FallIntoCell(TPoint Target, const std::string& Sound) {
     sound->Sound = Sound;
 }
 
+void TElement::MoveTo(TPoint Target, bool Back) {
+    const TKey* last = LastKey();
+    const double x0 = last->X;
+    const double y0 = last->Y;
+    const TPoint p1 = TField::CellToPixel(Target);
+    const int n = Back ? 10 : 5;
+    for (int i = 0; i <= n; ++i) {
+        const double s = std::sin(i * 3.1415926 * 0.1);
+        auto k = AddKey(0.045);
+        k->X = x0 + (p1.X - x0) * s * s;
+        k->Y = y0 + (p1.Y - y0) * s * s;
+    }
+    DescribeNormal();
+}
+
+void TElement::HoverBlink() {
+    if (Kind != ekMarble || Dying || !HoverAnim || !HoverAnim->IsFinished())
+        return;
+    // Not while it is chosen, dying or spinning.
+    if (GetCurrent().GetSpriteName() != ElementSprite("marble", Value))
+        return;
+    TAnimation& glint = *HoverAnim;
+    glint.ClearKeys();
+    TKey* k = glint.LastKey();
+    k->SetSprite(ElementSprite("marble", Value, "symblink"));
+    k->BlendMode = bmAdditive;
+    k->Alpha = 160;
+    k->FrameSpeed = 30;
+    glint.PlayFrames(false);
+    glint.AddKey(0)->Hidden = true;
+    glint.AddKey(UUtils::RandomFloat(0.5, 1.0));
+    glint.Parent = this;
+}
+
 // --- TFireBall -------------------------------------------------------------------
 
 TFireBall::TFireBall(int Level_, TPoint Cell, int DX_, int DY_) : Level(Level_), DX(DX_), DY(DY_) {
@@ -456,8 +492,12 @@ void TField::DrawElements() {
 
 void TField::Draw() {
     DrawBackground();
-    if (!Paused)
+    if (!Paused) {
         Update();
+    } else {
+        // A release that a tip or a dialog took never reaches the board.
+        ButtonDown = false;
+    }
     if (State == 1 && CollectBox())
         State = 7;
     DrawElements();
@@ -482,10 +522,562 @@ void TField::Draw() {
 
 // --- TField: the turn cycle ---------------------------------------------------------------
 
-void TField::Update() {}
+namespace {
+
+// One step of a marble's spin through its "sel" picture: the first speeds up
+// from frame 0 to frame n div 4, the second slows down from there to the
+// last frame. Then the plain picture again.
+void Spin(TElement& e, bool SecondStep) {
+    e.DescribeSelect();
+    auto base = e.AddKey(0);
+    base->AnimateAfterEnd = false;
+    const int n = base->FrameCount;
+    if (!SecondStep)
+        for (int f = 0, i = 0; f <= n / 4; ++f, ++i)
+            e.AddKey(std::max(0.03, 0.05 - 0.005 * i))->Frame = f;
+    else
+        for (int f = n / 4 + 1, i = 0; f <= n - 1; ++f, ++i)
+            e.AddKey(i == 0 ? 0 : std::min(0.1, 0.03 + 0.002 * i))->Frame = f;
+    e.DescribeNormal();
+}
+
+} // namespace
+
+void TField::Update() {
+    UpdateBlink();
+    const TPoint mouse = PixelToCell(MouseX, MouseY);
+    if (InField(mouse.Y, mouse.X))
+        if (TElement* e = Cells[mouse.Y][mouse.X].Element.get())
+            e->HoverBlink();
+
+    // Every state but 1 waits for its elements.
+    if (State != 1 && !ElementsAtRest())
+        return;
+
+    if (State == 1) {
+        UUtils::AddFrameTime(HintTimer);
+        int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+        if (HintTimer > UUtils::Config->ReadAttribute("TimeToHint").AsFloat() && !HintAnim &&
+            FindMove(r1, c1, r2, c2)) {
+            ShowHint(r1, c1);
+            UField::PlaySound("fx/hint");
+            HintTimer = 0;
+        }
+    } else {
+        HintTimer = 0;
+        HintAnim.reset();
+    }
+
+    TPlayer* player = Manager->GetCurrentPlayer();
+    if (player && !player->EasterEgg && ExplodedSpecials >= RootInt("ExplodedSpecialsForEasterEgg")) {
+        Owner->ShowMessageRoll(5, false, true);
+        EggPending = true;
+        player->EasterEgg = true;
+    }
+
+    switch (State) {
+    case 1:
+    case 4:
+        RestSteps();
+        break;
+    case 2:
+        State = 7;
+        if (!FindCombinations(true, false)) {
+            State = 1;
+            int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+            if (FindMove(r1, c1, r2, c2)) {
+                const TPoint p1 = CellToPixel(r1, c1), p2 = CellToPixel(r2, c2);
+                OfferTip(1, r1 == r2 ? 10 : 12, (p1.X + p2.X + 50) / 2, (p1.Y + p2.Y + 50) / 2, 300);
+            }
+        }
+        break;
+    case 3:
+        State = 2;
+        SpawnNewElements(false);
+        break;
+    case 5:
+        State = 7;
+        SwapEffects();
+        break;
+    case 6:
+        State = 1;
+        break;
+    case 7:
+        if (FireBalls.empty() && DelayedKills.empty()) {
+            FreeDying();
+            State = 8;
+            SpawnSpecials();
+        }
+        break;
+    case 8:
+        State = 3;
+        Collapse();
+        break;
+    case 9:
+    case 12: {
+        // The recolouring and the easter egg: the second step, then a search,
+        // so that no line their new colours make stands at rest.
+        int& phase = State == 9 ? ReshufflePhase : EggPhase;
+        if (phase == 1) {
+            phase = 2;
+            if (State == 9)
+                Reshuffle();
+            else
+                EasterEggStep();
+        } else {
+            State = 7;
+            if (!FindCombinations(true, false))
+                State = 1;
+        }
+        break;
+    }
+    case 10:
+        State = 11;
+        break;
+    default:
+        break;
+    }
+}
+
+bool TField::ElementsAtRest() const {
+    for (const auto& row : Cells)
+        for (const TCell& cell : row)
+            if (cell.Element && !cell.Element->IsFinished())
+                return false;
+    return true;
+}
+
+void TField::RestSteps() {
+    ShowBoardTips();
+    // The easter egg counts the specials of one turn.
+    ExplodedSpecials = 0;
+    if (State == 1 && EggPending) {
+        EggPending = false;
+        EggPhase = 1;
+        State = 12;
+        EasterEggStep();
+    }
+    if (FinishMode == 1 || FinishMode == 2) {
+        if (State == 4)
+            if (TElement* chosen = Cells[Sel1.Y][Sel1.X].Element.get()) {
+                // Stopped, it would stand at (0, 0) without a picture, and
+                // the scatter would start from there: it starts from its cell.
+                chosen->StopAnimations();
+                const TPoint p = CellToPixel(Sel1);
+                chosen->LastKey()->X = p.X;
+                chosen->LastKey()->Y = p.Y;
+                chosen->DescribeNormal();
+            }
+        State = 10;
+        ScatterElements(FinishMode == 2);
+    }
+    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    if (State == 1 && !HasSpecial() && !FindMove(r1, c1, r2, c2)) {
+        Owner->ShowMessageRoll(2, false, false);
+        ReshufflePhase = 1;
+        Reshuffle();
+        State = 9;
+    }
+}
+
+void TField::SwapEffects() {
+    const bool s1 = IsKind(Sel1.Y, Sel1.X, ekSpecial);
+    const bool s2 = IsKind(Sel2.Y, Sel2.X, ekSpecial);
+    // The fireballs move only when Draw updates them, so the search sees the
+    // board as the swap left it; the order decides the last killed cell.
+    if (s1 && s2) {
+        TriggerSpecial(Sel1.Y, Sel1.X);
+        TriggerSpecial(Sel2.Y, Sel2.X);
+    } else if (s1) {
+        FindCombinations(true, false);
+        TriggerSpecial(Sel1.Y, Sel1.X);
+    } else if (s2) {
+        TriggerSpecial(Sel2.Y, Sel2.X);
+        FindCombinations(true, false);
+    } else if (!FindCombinations(true, false)) {
+        State = 1;
+    }
+}
+
+int TField::BottomRow() const {
+    for (int r = N - 1; r >= 0; --r)
+        for (int c = 0; c < N; ++c)
+            if (!Cells[r][c].Hole)
+                return r;
+    return -1;
+}
 
 bool TField::CollectBox() {
+    IBlockCarrying* carrier = Owner->GetBlockCarrying();
+    if (!carrier || carrier->GetState() != 0)
+        return false;
+    const int row = BottomRow();
+    if (row < 0)
+        return false;
+    for (int c = 0; c < N; ++c) {
+        TElement* e = Cells[row][c].Element.get();
+        if (!e || e->Kind != ekBox || e->Dying)
+            continue;
+        const TKey* last = e->LastKey();
+        carrier->Drop(e->Value, last->X, last->Y);
+        KillCell(row, c, false, false, false);
+        return true;
+    }
     return false;
+}
+
+void TField::Start() {
+    if (State != 0)
+        UUtils::RaiseError("TField.Start failed!");
+    State = 2;
+    SpawnNewElements(true);
+}
+
+void TField::SetFinishMode(uint8_t Mode) {
+    FinishMode = Mode;
+}
+
+bool TField::IsCleared() const {
+    for (const auto& row : Cells)
+        for (const TCell& cell : row)
+            if (!cell.Hole && cell.TileIndex > 0)
+                return false;
+    return true;
+}
+
+double TField::ClearedFraction() const {
+    int cleared = 0, cells = 0;
+    for (const auto& row : Cells)
+        for (const TCell& cell : row)
+            if (!cell.Hole) {
+                ++cells;
+                cleared += cell.TileIndex == 0 ? 1 : 0;
+            }
+    // A board of holes has nothing left to clear.
+    return cells > 0 ? static_cast<double>(cleared) / cells : 1.0;
+}
+
+int TField::CountBottomBoxes() const {
+    const int row = BottomRow();
+    int count = 0;
+    for (int c = 0; row >= 0 && c < N; ++c) {
+        const TElement* e = Cells[row][c].Element.get();
+        count += e && e->Kind == ekBox && !e->Dying ? 1 : 0;
+    }
+    return count;
+}
+
+bool TField::HasSpecial() const {
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c)
+            if (IsKind(r, c, ekSpecial))
+                return true;
+    return false;
+}
+
+void TField::Reshuffle() {
+    for (auto& row : Cells)
+        for (TCell& cell : row)
+            if (TElement* e = cell.Element.get(); e && e->Kind == ekMarble) {
+                if (ReshufflePhase == 2)
+                    e->Value = RandomElementSprite();
+                Spin(*e, ReshufflePhase == 2);
+            }
+}
+
+void TField::EasterEggStep() {
+    const int original = RootInt("EasterEggOriginalElement");
+    const int replacement = RootInt("EasterEggNewElement");
+    for (auto& row : Cells)
+        for (TCell& cell : row)
+            if (TElement* e = cell.Element.get(); e && e->Kind == ekMarble && e->Value == original) {
+                if (EggPhase == 2)
+                    e->Value = replacement;
+                Spin(*e, EggPhase == 2);
+            }
+}
+
+void TField::ScatterElements(bool Up) {
+    for (auto& row : Cells)
+        for (TCell& cell : row) {
+            TElement* e = cell.Element.get();
+            if (!e)
+                continue;
+            if (e->Kind != ekMarble) {
+                e->StopAnimations();
+                if (e->GlowAnim)
+                    e->GlowAnim->ClearKeys();
+                continue;
+            }
+            const double y0 = e->LastKey()->Y;
+            e->DescribeKill();
+            e->AddKey(0)->FrameSpeed = 10;
+            auto end = e->AddKey(UUtils::RandomFloat(0.5, 1.0));
+            end->Y = y0 + (Up ? -200 : 200);
+            end->Frame = std::max(0, end->FrameCount - 1);
+        }
+}
+
+// --- TField: input, hints, tips and the idle blink ---------------------------------------------
+
+void TField::MouseDown() {
+    if (Paused) {
+        ButtonDown = false;
+        return;
+    }
+    ButtonDown = true;
+    const TPoint cell = PixelToCell(MouseX, MouseY);
+    if (!InField(cell.Y, cell.X))
+        return;
+    if (State == 1)
+        SelectCell(cell.Y, cell.X);
+    else if (State == 4)
+        SelectSecond(cell.Y, cell.X);
+}
+
+void TField::MouseUp() {
+    ButtonDown = false;
+}
+
+void TField::MouseMove(int X, int Y) {
+    // Kept while paused too, so that the first press after a tip acts where the mouse is.
+    MouseX = X;
+    MouseY = Y;
+    if (Paused)
+        return;
+    const TPoint cell = PixelToCell(X, Y);
+    if (InField(cell.Y, cell.X) && ButtonDown && State == 4 && !(cell == Sel1))
+        SelectSecond(cell.Y, cell.X);
+}
+
+void TField::SelectCell(int Row, int Col) {
+    TElement* e = Cells[Row][Col].Element.get();
+    if (Cells[Row][Col].Hole || !e || e->Kind == ekBox)
+        return;
+    e->DescribeSelect();
+    Sel1 = TPoint{Col, Row};
+    State = 4;
+    UField::PlaySound("fx/gem select");
+    if (BoxSpawned)
+        OfferTip(6, 0, 0, 0, 0);
+}
+
+void TField::SelectSecond(int Row, int Col) {
+    TElement* b = Cells[Row][Col].Element.get();
+    if (!b || b->Kind == ekBox)
+        return;
+    Sel2 = TPoint{Col, Row};
+    TElement* a = Cells[Sel1.Y][Sel1.X].Element.get();
+    if (std::abs(Sel1.X - Sel2.X) + std::abs(Sel1.Y - Sel2.Y) != 1) {
+        a->DescribeNormal();
+        State = 1;
+        return;
+    }
+    std::unique_ptr<TElement>& cellA = Cells[Sel1.Y][Sel1.X].Element;
+    std::unique_ptr<TElement>& cellB = Cells[Sel2.Y][Sel2.X].Element;
+    std::swap(cellA, cellB);
+    const bool valid = a->Kind == ekSpecial || b->Kind == ekSpecial || FindCombinations(false, true);
+    if (!valid)
+        std::swap(cellA, cellB);
+    a->ResetToCurrent();
+    b->ResetToCurrent();
+    a->MoveTo(Sel2, !valid);
+    b->MoveTo(Sel1, !valid);
+    State = valid ? 5 : 6;
+}
+
+bool TField::InLine(int Row, int Col) const {
+    const TElement* e = Cells[Row][Col].Element.get();
+    if (!e || e->Kind != ekMarble)
+        return false;
+    const auto alike = [&](int r, int c) {
+        const TElement* o = InField(r, c) ? Cells[r][c].Element.get() : nullptr;
+        return o && o->Kind == ekMarble && o->Value == e->Value;
+    };
+    const auto run = [&](int dr, int dc) {
+        int n = 1;
+        for (int i = 1; i <= 2 && alike(Row + i * dr, Col + i * dc); ++i)
+            ++n;
+        for (int i = 1; i <= 2 && alike(Row - i * dr, Col - i * dc); ++i)
+            ++n;
+        return n;
+    };
+    return run(1, 0) >= 3 || run(0, 1) >= 3;
+}
+
+bool TField::TestSwap(TPoint From, TPoint To, bool BoardHasLine) {
+    std::unique_ptr<TElement>& from = Cells[From.Y][From.X].Element;
+    std::unique_ptr<TElement>& to = Cells[To.Y][To.X].Element;
+    if (!from || !to || from->Kind == ekBox || to->Kind == ekBox)
+        return false;
+    std::swap(from, to);
+    // The element that came into From is left out: only the move into To counts.
+    std::unique_ptr<TElement> out = std::move(from);
+    // Without a line before the move, a line after it runs through To.
+    const bool found = BoardHasLine ? FindCombinations(false, true) : InLine(To.Y, To.X);
+    from = std::move(out);
+    std::swap(from, to);
+    return found;
+}
+
+bool TField::ScanMoves(bool Vertical, bool BoardHasLine, TPoint& From, TPoint& To) {
+    bool found = false;
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c) {
+            const TPoint a{c, r};
+            const TPoint b = Vertical ? TPoint{c, r + 1} : TPoint{c + 1, r};
+            if (!InField(b.Y, b.X))
+                continue;
+            // Every pair is tried; the last success stands.
+            if (TestSwap(a, b, BoardHasLine)) {
+                From = a;
+                To = b;
+                found = true;
+            } else if (TestSwap(b, a, BoardHasLine)) {
+                From = b;
+                To = a;
+                found = true;
+            }
+        }
+    return found;
+}
+
+bool TField::FindMove(int& Row1, int& Col1, int& Row2, int& Col2) {
+    const bool verticalFirst = UUtils::Random(2) == 0;
+    const bool boardHasLine = FindCombinations(false, true);
+    TPoint from, to;
+    if (!ScanMoves(verticalFirst, boardHasLine, from, to) &&
+        !ScanMoves(!verticalFirst, boardHasLine, from, to))
+        return false;
+    Row1 = from.Y;
+    Col1 = from.X;
+    Row2 = to.Y;
+    Col2 = to.X;
+    return true;
+}
+
+void TField::ShowHint(int Row, int Col) {
+    HintAnim = std::make_unique<TAnimation>();
+    TAnimation& hint = *HintAnim;
+    const TPoint p = CellToPixel(Row, Col);
+    const double cx = p.X + 25, cy = p.Y + 25;
+    TKey* k = hint.LastKey();
+    k->SetSprite("stuff/meblink01");
+    k->BlendMode = bmAdditive;
+    k->Anchor = akCentre;
+    k->X = cx + 15;
+    k->Y = cy;
+    const PKey start = hint.AddKey(0);
+    for (int i = 0; i <= 10; ++i) {
+        auto s = hint.AddKey(i == 0 ? 0 : 0.3);
+        const double a = i / 10.0 * 6.2831852;
+        s->X = cx + 15 * std::cos(a);
+        s->Y = cy + 15 * std::sin(a);
+        s->Frame = i / 10.0 * 2 * s->FrameCount;
+    }
+    const PKey end = hint.AddKey(0);
+    hint.LoopRange(start.get(), end.get());
+}
+
+void TField::OfferTip(int TipNo, uint8_t Flags, int ArrowX, int ArrowY, int ArrowDistance) {
+    TPlayer* player = Manager->GetCurrentPlayer();
+    if (!player || !player->Tips)
+        return;
+    const TD3DDevice& device = *UD3DDevice::D3DDevice;
+    player->Tips->ShowTipOnce(TipNo, Flags, device.Width / 2, device.Height / 2, ArrowX, ArrowY,
+                              ArrowDistance);
+}
+
+void TField::ShowBoardTips() {
+    const auto centre = [](int Row, int Col) {
+        const TPoint p = CellToPixel(Row, Col);
+        return TPoint{p.X + 25, p.Y + 25};
+    };
+    if (LastKilled.X >= 0) {
+        const TPoint at = centre(LastKilled.Y, LastKilled.X);
+        OfferTip(2, 9, at.X, at.Y, 200);
+    }
+    // Each tip shows once: the first cell in row order carries the arrow.
+    static constexpr int SpecialTips[] = {3, 4, 8};
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c)
+            if (const TElement* e = Cells[r][c].Element.get();
+                e && e->Kind == ekSpecial && e->Value >= 1 && e->Value <= 3) {
+                const TPoint at = centre(r, c);
+                OfferTip(SpecialTips[e->Value - 1], 9, at.X, at.Y, 200);
+            }
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c)
+            if (IsKind(r, c, ekBox)) {
+                const TPoint at = centre(r, c);
+                OfferTip(7, 9, at.X, at.Y, 200);
+            }
+}
+
+void TField::UpdateBlink() {
+    UUtils::SubFrameTime(BlinkTimer);
+    if (BlinkTimer > 0 || State != 1)
+        return;
+    BlinkTimer = UUtils::StrToFloatComma(UUtils::Config->ReadAttribute("TimeToBlink").AsString());
+    const int kind = UUtils::Random(4);
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c) {
+            TElement* e = Cells[r][c].Element.get();
+            if (!e || e->Kind != ekMarble || !e->WaveAnim)
+                continue;
+            TAnimation& wave = *e->WaveAnim;
+            wave.ClearKeys();
+            wave.Parent = e;
+            auto k = wave.AddKey(BlinkDelay(kind, r, c));
+            k->SetSprite(ElementSprite("marble", e->Value, "symblink"));
+            k->BlendMode = bmAdditive;
+            k->Alpha = 80;
+            k->FrameSpeed = 30;
+            wave.PlayFrames(false);
+            wave.AddKey(0)->Hidden = true;
+        }
+}
+
+namespace {
+
+using TCellNumbers = std::array<std::array<int, N>, N>;
+
+// The spiral from (0, 0): down the left column, along the bottom row, up the
+// right column, back along the top row, and so on inwards.
+TCellNumbers SpiralNumbers() {
+    TCellNumbers numbers{};
+    int n = 0;
+    for (int k = 0; k < N / 2; ++k) {
+        const int top = k, bottom = N - 1 - k, left = k, right = N - 1 - k;
+        for (int r = top; r <= bottom; ++r)
+            numbers[r][left] = n++;
+        for (int c = left + 1; c <= right; ++c)
+            numbers[bottom][c] = n++;
+        for (int r = bottom - 1; r >= top; --r)
+            numbers[r][right] = n++;
+        for (int c = right - 1; c > left; --c)
+            numbers[top][c] = n++;
+    }
+    return numbers;
+}
+
+} // namespace
+
+double TField::BlinkDelay(int Kind, int Row, int Col) {
+    static const TCellNumbers spiral = SpiralNumbers();
+    switch (Kind) {
+    case 0:
+        return 0.1 * std::sqrt((Row - 4.5) * (Row - 4.5) + (Col - 4.5) * (Col - 4.5));
+    case 1:
+        return 0.01 * (99 - spiral[Row][Col]);
+    case 2:
+        return 0.05 * (Row + Col);
+    default: {
+        // The snake: even rows left to right, odd rows right to left.
+        const int snake = N * Row + (Row % 2 == 0 ? Col : N - 1 - Col);
+        return 0.01 * snake;
+    }
+    }
 }
 
 bool TField::PlayerHasEasterEgg() const {

@@ -72,6 +72,14 @@ public:
     // end; Sound plays when it lands. Sideways or upwards fails with
     // "FallIntoCell failed".
     void FallIntoCell(TPoint Target, const std::string& Sound);
+    // The swap: from the last key's position to Target's cell (X = column,
+    // Y = row) in 0.27 s, or there and back in 0.495 s when Back; then the
+    // plain picture.
+    void MoveTo(TPoint Target, bool Back);
+    // The glint of a resting marble under the mouse, then a pause of 0.5 to
+    // 1 s; nothing while the last glint runs or the marble shows another
+    // picture than its plain one.
+    void HoverBlink();
 };
 
 // The fireball of an exploding special: it flies one cell per 0.2 s along a
@@ -238,9 +246,70 @@ public:
     // Run by Draw: the turn cycle (every frame while not paused) and the hand-over
     // of a box to the carrier (in state 1).
     void Update();
+    // Hands the first box of the lowest row to the carrier when it is free.
     bool CollectBox();
+    // From state 0 only, else "TField.Start failed!": the first fill, then a search.
+    void Start();
+    // 1 the sub-level is lost, 2 it is won; the board scatters at its next rest.
+    void SetFinishMode(uint8_t Mode);
+    // No cell of the board has a tile layer left.
+    bool IsCleared() const;
+    // The share of the board's cells without tile layers (1 for a board of holes).
+    double ClearedFraction() const;
+    // The boxes standing in the lowest row that is not all holes.
+    int CountBottomBoxes() const;
+    bool HasSpecial() const;
+    // One step of the recolouring by ReshufflePhase: the spin up, then the
+    // new colours and the spin down.
+    void Reshuffle();
+    // The same two steps by EggPhase for the marbles of the easter egg's element.
+    void EasterEggStep();
+    // Boxes and specials vanish; marbles play their kill picture while they
+    // fly 200 pixels up (Up) or down.
+    void ScatterElements(bool Up);
+
+    // --- input, hints, tips and the idle blink ------------------------------------------
+    // The mouse: a press chooses the cell under the last position received;
+    // moving with the button held onto another cell chooses that one.
+    void MouseDown();
+    void MouseUp();
+    void MouseMove(int X, int Y);
+    // The first cell (state 1): not a box or a hole.
+    void SelectCell(int Row, int Col);
+    // The second cell (state 4): a neighbour is swapped, valid or refused;
+    // any other cell but a box cancels the choice.
+    void SelectSecond(int Row, int Col);
+    // A swap that makes a line: the element in (Row1, Col1) moves to (Row2, Col2).
+    bool FindMove(int& Row1, int& Col1, int& Row2, int& Col2);
+    // A sparkle circling the cell's centre every 3 s.
+    void ShowHint(int Row, int Col);
+    // Counts down to the next glint wave over every marble, started in state 1.
+    void UpdateBlink();
+    // The seconds after a wave's start at which it reaches the cell:
+    // 0 radial, 1 spiral (both from the centre), 2 diagonal, 3 snake (both
+    // from the top-left corner).
+    static double BlinkDelay(int Kind, int Row, int Col);
 
 private:
+    // Every element's animation is finished.
+    bool ElementsAtRest() const;
+    // The steps of a board at rest (states 1 and 4).
+    void RestSteps();
+    // A valid swap has ended: its specials go off and its lines die.
+    void SwapEffects();
+    // The tips that point at the board at rest.
+    void ShowBoardTips();
+    // Tip TipNo through the current player's queue, centred on the screen,
+    // its arrow at (ArrowX, ArrowY).
+    void OfferTip(int TipNo, uint8_t Flags, int ArrowX, int ArrowY, int ArrowDistance);
+    // The lowest row holding a cell that is not a hole; -1 for a board of holes.
+    int BottomRow() const;
+    // Moving the element of cell From to cell To (X = column, Y = row) makes a line there.
+    bool TestSwap(TPoint From, TPoint To, bool BoardHasLine);
+    // The last move found over neighbouring pairs in one orientation.
+    bool ScanMoves(bool Vertical, bool BoardHasLine, TPoint& From, TPoint& To);
+    // Cell (Row, Col) belongs to a line of three equal marbles.
+    bool InLine(int Row, int Col) const;
     // The current player has earned the easter egg.
     bool PlayerHasEasterEgg() const;
     // "level L, sub-level S" of the owner, for failures.

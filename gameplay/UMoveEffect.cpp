@@ -67,3 +67,20 @@ void TMoveEffect::Turn() {
     const bool facing = Target->LastKey()->FacingRight;
     Target->AddKey(0)->FacingRight = !facing;
 }
+
+namespace UMoveEffect {
+
+std::unique_ptr<TMoveEffect> MakeMoveEffect(TAnimation* Target, const std::string& Walk,
+                                            const std::string& Turn, double Speed, int Start, int Cycle,
+                                            int End) {
+    auto e = std::make_unique<TMoveEffect>(Target);
+    e->WalkSprite = Walk;
+    e->TurnSprite = Turn;
+    e->Speed = Speed;
+    e->StartFrames = Start;
+    e->CycleFrames = Cycle;
+    e->EndFrames = End;
+    return e;
+}
+
+} // namespace UMoveEffect

@@ -6,6 +6,7 @@
 // play once where it stops. Position and facing come from the target's last
 // key.
 
+#include <memory>
 #include <string>
 
 class TAnimation;
@@ -40,3 +41,12 @@ public:
     // Plays the turn picture once, then faces the other way.
     void Turn();
 };
+
+namespace UMoveEffect {
+
+// An effect on Target with its pictures, speed and strip layout.
+std::unique_ptr<TMoveEffect> MakeMoveEffect(TAnimation* Target, const std::string& Walk,
+                                            const std::string& Turn, double Speed, int Start, int Cycle,
+                                            int End);
+
+} // namespace UMoveEffect

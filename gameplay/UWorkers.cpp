@@ -19,18 +19,6 @@ std::string ScoreSprite(int Points) {
 
 namespace {
 
-std::unique_ptr<TMoveEffect> MakeEffect(TAnimation* Target, const std::string& Walk, const std::string& Turn,
-                                        double Speed, int Start, int Cycle, int End) {
-    auto e = std::make_unique<TMoveEffect>(Target);
-    e->WalkSprite = Walk;
-    e->TurnSprite = Turn;
-    e->Speed = Speed;
-    e->StartFrames = Start;
-    e->CycleFrames = Cycle;
-    e->EndFrames = End;
-    return e;
-}
-
 int LevelInt(IGameScreen* Owner, const char* Name) {
     return Owner->GetLevelNode()->ReadAttribute(Name).AsInteger();
 }
@@ -56,11 +44,12 @@ TWorker::TWorker(IGameScreen* Owner) : Owner(Owner) {
     first->FrameSpeed = 15;
     first->Anchor = akBottomCentre;
 
-    WalkEffect = MakeEffect(this, "characters/workerwalk", "characters/workerturn", walk, 3, 10, 3);
-    FoodEffect =
-        MakeEffect(this, "characters/workerwalkwithfood", "characters/workerturnwithfood", walk, 3, 10, 3);
-    CarryEffect = MakeEffect(this, "", "", carry, 10, 6, 0);
-    LeaveEffect = MakeEffect(this, "", "", walk, 0, 0, 0);
+    WalkEffect =
+        UMoveEffect::MakeMoveEffect(this, "characters/workerwalk", "characters/workerturn", walk, 3, 10, 3);
+    FoodEffect = UMoveEffect::MakeMoveEffect(this, "characters/workerwalkwithfood",
+                                             "characters/workerturnwithfood", walk, 3, 10, 3);
+    CarryEffect = UMoveEffect::MakeMoveEffect(this, "", "", carry, 10, 6, 0);
+    LeaveEffect = UMoveEffect::MakeMoveEffect(this, "", "", walk, 0, 0, 0);
 
     Shadow = std::make_unique<TAnimation>();
     Shadow->LastKey()->SetSprite("characters/shadow");
@@ -331,13 +320,6 @@ void TWorker::BeforeDraw() {
     // shows nothing (not entered yet, or vanished) casts none.
     if (UFigures::IsShown(*this)) {
         const TKey& c = GetCurrent();
-        const double x = c.X;
-        const double y = c.Y;
-        auto k = Shadow->AddKey(0);
-        k->Alpha = 128;
-        k->X = x + 2;
-        k->Y = y - 2;
-        k->Anchor = akCentre;
-        Shadow->Draw();
+        UFigures::CastShadow(*Shadow, c.X + 2, c.Y - 2);
     }
 }

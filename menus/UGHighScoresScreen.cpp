@@ -14,7 +14,9 @@
 
 namespace {
 
-TSprite* Frame0(const std::string& Id) { return USpritePool::SpritePool->GetSequence(Id)->GetSprite(0); }
+TSprite* Frame0(const std::string& Id) {
+    return USpritePool::SpritePool->GetSequence(Id)->GetSprite(0);
+}
 
 std::string UpperAscii(std::string s) {
     for (char& c : s)
@@ -22,8 +24,6 @@ std::string UpperAscii(std::string s) {
             c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
-
-bool IsRank(int Rank) { return Rank >= 1 && Rank <= 7; }
 
 } // namespace
 
@@ -78,8 +78,8 @@ void TGHighScoresScreen::Show(bool AAutoClose, bool) {
     for (int i = 0; i < 7; ++i)
         RankImages[static_cast<size_t>(i)]->SetVisible(i + 1 == rank);
     // A rank outside the seven pictures (an empty or long "Ranks") shows none.
-    RankText->SetVisible(IsRank(rank));
-    if (IsRank(rank))
+    RankText->SetVisible(UGHighScoresScreen::HasRankPicture(rank));
+    if (UGHighScoresScreen::HasRankPicture(rank))
         RankText->AddKey(0)->SetSprite("ui/highscores/ranktxt" + UUtils::IntToStr2(rank));
 }
 
@@ -94,7 +94,7 @@ void TGHighScoresScreen::AfterDraw() {
                 medals->DrawRect(TRect{0, 0, m * 44, 75}, 255, 420, 61 * i + 118, 1, 0);
             NameFont->TextOut(UpperAscii(e.Name), 110, 61 * i + 140);
             ScoreFont->TextOut(std::to_string(e.Score), 560, 61 * i + 144);
-            if (IsRank(e.Rank))
+            if (UGHighScoresScreen::HasRankPicture(e.Rank))
                 Frame0("ui/highscores/rank" + UUtils::IntToStr2(e.Rank))->Draw(690, 61 * i + 117);
         } else {
             NameFont->TextOut("KEINE", 110, 61 * i + 140);

@@ -14,6 +14,17 @@
 
 class TFont;
 
+namespace UGHighScoresScreen {
+
+// Ranks 1 to 7 have pictures ("ui/highscores/rank01" to "rank07", "ranktxt01"
+// to "ranktxt07"); any other rank (from an empty or a long "Ranks", or a
+// damaged row) shows none.
+inline bool HasRankPicture(int Rank) {
+    return Rank >= 1 && Rank <= 7;
+}
+
+} // namespace UGHighScoresScreen
+
 class TGHighScoresScreen : public THighScoresScreenBase {
 public:
     // Parchment states.

@@ -6,8 +6,8 @@
 // empty result means no folder could be determined (no HOME either).
 namespace Paths {
 
-std::string DataHome();    // $XDG_DATA_HOME, else ~/.local/share
-std::string ConfigHome();  // $XDG_CONFIG_HOME, else ~/.config
-std::string RuntimeDir();  // $XDG_RUNTIME_DIR, else ""
+std::string DataHome();   // $XDG_DATA_HOME, else ~/.local/share
+std::string ConfigHome(); // $XDG_CONFIG_HOME, else ~/.config
+std::string RuntimeDir(); // $XDG_RUNTIME_DIR, else ""
 
 } // namespace Paths

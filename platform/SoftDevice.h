@@ -15,10 +15,13 @@
 
 #include "platform/Types.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -169,6 +172,18 @@ struct TexturedVertex {
 };
 static_assert(sizeof(ColorVertex) == 16 && sizeof(TexturedVertex) == 24);
 
+// Memory on 64-byte boundaries (a cache line), for texel and pixel rows.
+template <class T> struct LineAlignedAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t Alignment{64};
+    LineAlignedAllocator() = default;
+    template <class U> LineAlignedAllocator(const LineAlignedAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), Alignment)); }
+    void deallocate(T* p, size_t n) { ::operator delete(p, n * sizeof(T), Alignment); }
+    template <class U> bool operator==(const LineAlignedAllocator<U>&) const { return true; }
+};
+template <class T> using LineAlignedVector = std::vector<T, LineAlignedAllocator<T>>;
+
 // --- textures -----------------------------------------------------------------------
 
 struct SurfaceDesc {
@@ -218,7 +233,7 @@ private:
     PixelFormat format_;
     MemoryPool pool_;
     int pitch_;
-    std::vector<uint8_t> bits_;
+    LineAlignedVector<uint8_t> bits_;
     std::atomic<bool> locked_{false};
 };
 
@@ -254,7 +269,16 @@ public:
     int32_t SetTransform(TransformKind kind, const Matrix4& matrix);
     const Matrix4& GetTransform(TransformKind kind) const { return transforms_[static_cast<int>(kind)]; }
 
-    int32_t SetRenderState(RenderState state, uint32_t value);
+    int32_t SetRenderState(RenderState state, uint32_t value) { // inline: a draw sets a dozen
+        int i = static_cast<int>(state);
+        if (i < 0 || i >= static_cast<int>(RenderState::Count))
+            return SoftResult::InvalidCall;
+        if (renderStates_[i] != value) {
+            renderStates_[i] = value;
+            ++stateVersion_;
+        }
+        return SoftResult::Ok;
+    }
     template <class E>
     requires std::is_enum_v<E> int32_t SetRenderState(RenderState state, E value) {
         return SetRenderState(state, static_cast<uint32_t>(value));
@@ -262,7 +286,16 @@ public:
     uint32_t GetRenderState(RenderState state) const { return renderStates_[static_cast<int>(state)]; }
 
     // Stage 0 is the only stage.
-    int32_t SetTextureStageState(int stage, StageState state, uint32_t value);
+    int32_t SetTextureStageState(int stage, StageState state, uint32_t value) {
+        int i = static_cast<int>(state);
+        if (stage != 0 || i < 0 || i >= static_cast<int>(StageState::Count))
+            return SoftResult::InvalidCall;
+        if (stageStates_[i] != value) {
+            stageStates_[i] = value;
+            ++stateVersion_;
+        }
+        return SoftResult::Ok;
+    }
     template <class E>
     requires std::is_enum_v<E> int32_t SetTextureStageState(int stage, StageState state, E value) {
         return SetTextureStageState(stage, state, static_cast<uint32_t>(value));
@@ -315,25 +348,33 @@ private:
     void ResetStates();
     void UpdateScreenMapping();
     RasterVertex ToRaster(float x, float y, float z, uint32_t color, float u, float v) const;
+    template <class Vertex> int32_t DrawVertices(const Vertex* vertices, int triangleCount);
     int32_t DrawStrip(const RasterVertex* v, int triangleCount);
     void PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t diffuse) const;
-    // The pipeline for the current states, made anew only when a state or the diffuse key changed.
+    // The pipeline for the current states and diffuse key: the current one
+    // while no state changed, else the other kept one where it fits, else a new one.
     const Pipeline& GetPipeline(bool constantDiffuse, uint32_t diffuse);
-    bool DrawRect(const RasterVertex* v, bool constantColor, uint32_t color);
-    void FillRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double u0, double u1, int64_t ux0,
-                  int64_t ux1, double v0, double v1, int64_t vy0, int64_t vy1, uint32_t color);
+    // An axis-aligned quad of one diffuse colour.
+    void DrawRect(const RasterVertex* v, uint32_t color);
+    void RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double u0, double u1, int64_t ux0,
+                    int64_t ux1, double v0, double v1, int64_t vy0, int64_t vy1, uint32_t color);
     bool DrawGradientRect(const RasterVertex* v);
     double InverseArea(int64_t area);
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       uint32_t flatColor);
-    void ClipRect(int& x0, int& y0, int& x1, int& y1) const;
+    void ClipRect(int& x0, int& y0, int& x1, int& y1) const { // to the viewport and the back buffer
+        x0 = std::max(std::max(x0, viewport_.X), 0);
+        y0 = std::max(std::max(y0, viewport_.Y), 0);
+        x1 = std::min(std::min(x1, viewport_.X + viewport_.Width), bbWidth_);
+        y1 = std::min(std::min(y1, viewport_.Y + viewport_.Height), bbHeight_);
+    }
 
     WindowHandle focusWindow_;
     PresentParams params_;
     std::unique_ptr<Presenter> presenter_;
     int bbWidth_ = 0;
     int bbHeight_ = 0;
-    std::vector<uint32_t> backBuffer_;
+    LineAlignedVector<uint32_t> backBuffer_;
 
     bool inScene_ = false;
     LostState lost_ = LostState::None;
@@ -347,16 +388,18 @@ private:
     std::array<uint32_t, static_cast<int>(StageState::Count)> stageStates_{};
     std::shared_ptr<SoftTexture> texture_;
     uint64_t stateVersion_ = 1; // changes with every state that changes
-    std::unique_ptr<Pipeline> pipeline_;
-    uint64_t pipelineVersion_ = 0;
-    bool pipelineConstDiffuse_ = false;
-    uint32_t pipelineDiffuse_ = 0;
+    // The pipelines of the last two sets of states (draws often alternate
+    // between two, as faded and plain pictures do), the current one first.
+    struct PipelineSlot;
+    std::array<std::unique_ptr<PipelineSlot>, 2> pipelines_;
+    uint64_t pipelineVersion_ = 0; // the state version the current one was found for
 
     // Screen position = (sx[0] x + sx[1] y + sx[2] z + sx[3]) / w and likewise
     // for y, w = (sw[0] x + sw[1] y + sw[2] z + sw[3]); affine_ when w is 1.
     double sx_[4] = {};
     double sy_[4] = {};
     double sw_[4] = {};
+    alignas(16) double sxy_[4][2] = {}; // sx_[i], sy_[i] side by side
     bool affine_ = true;
 
     // Scratch spans, one back-buffer row each.

@@ -134,11 +134,15 @@ struct ProgramTest : ::testing::Test {
         Push(SDL_MOUSEBUTTONUP, x, y);
         form->Window().ProcessEvents();
     }
-    void Key(int32_t sym, uint16_t mod = 0) {
+    // A key-down of the layout's symbol sym; repeat marks one of a held key.
+    void Key(int32_t sym, uint16_t mod = 0, uint8_t repeat = 0,
+             SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = sym;
         e.key.keysym.mod = mod;
+        e.key.keysym.scancode = scancode;
+        e.key.repeat = repeat;
         SDL_PushEvent(&e);
         form->Window().ProcessEvents();
     }

@@ -1,12 +1,15 @@
 #pragma once
 // Stand-ins for what a board reaches, for its tests and benchmarks: a game
-// screen that records what the board asks of it, a manager with no screens,
-// and boards built on sub-level elements of their own.
+// screen that records what the board asks of it, a box carrier, a manager
+// with no screens but a current player, and boards built on sub-level
+// elements of their own.
 
 #include "engine/UConfig.h"
 #include "engine/USoundEngine.h"
 #include "engine/UUtils.h"
 #include "frame/UCore.h"
+#include "frame/UPlayer.h"
+#include "frame/UTips.h"
 #include "gameplay/UField.h"
 
 #include <pugixml.hpp>
@@ -21,9 +24,29 @@
 
 namespace boardtest {
 
+// A box carrier that is free unless a test says otherwise and records the
+// boxes dropped on it.
+class TestCarrier : public IBlockCarrying {
+public:
+    struct TDrop {
+        int Kind;
+        double Left, Top;
+        bool operator==(const TDrop&) const = default;
+    };
+    uint8_t State = 0;
+    std::vector<TDrop> Drops;
+
+    void ResetCount() override {}
+    int GetCount() override { return static_cast<int>(Drops.size()); }
+    uint8_t GetState() override { return State; }
+    void Drop(int Kind, double Left, double Top) override { Drops.push_back(TDrop{Kind, Left, Top}); }
+    void Advance(TAnimationSorter*) override {}
+};
+
 // A game screen that records what the board asks of it.
 class TestGameScreen : public IGameScreen {
 public:
+    TestCarrier Carrier;
     IXMLSubLevelType* SubLevelNode = nullptr;
     std::string LevelFolder = "levels/01/";
     int Level = 1;
@@ -46,7 +69,7 @@ public:
     int GetBrickCount() override { return 0; }
     IMechanic* GetMechanic() override { return nullptr; }
     ITimeBar* GetTimeBar() override { return nullptr; }
-    IBlockCarrying* GetBlockCarrying() override { return nullptr; }
+    IBlockCarrying* GetBlockCarrying() override { return &Carrier; }
     IHawker* GetHawker() override { return nullptr; }
     uint8_t GetState() override { return 0; }
     std::string GetLevelFolder() override { return LevelFolder; }
@@ -59,7 +82,8 @@ public:
     void TogglePause() override {}
 };
 
-// A manager with no screens; the board asks it only for the current player.
+// A manager with no screens; the board asks it only for the current player
+// (none unless the test gives one).
 class TestManager : public IManager {
 public:
     TPlayer* Player = nullptr;
@@ -116,6 +140,17 @@ inline std::string Map(std::initializer_list<std::string> rows) {
     return Map(std::vector<std::string>(rows));
 }
 
+// A random map from a mix of cell characters, each as likely as its share of
+// Mix; '?' stands for a random map digit 1 .. Colours.
+inline std::string RandomMap(const std::string& Mix, int Colours) {
+    std::string map;
+    for (int i = 0; i < 100; ++i) {
+        const char c = Mix[static_cast<size_t>(UUtils::Random(static_cast<int>(Mix.size())))];
+        map += c == '?' ? static_cast<char>('1' + UUtils::Random(Colours)) : c;
+    }
+    return map;
+}
+
 // Item d of the "Element" list has sprite index 11 + d, so map digit d is marble 11 + d.
 inline constexpr int ElementItems = 8;
 inline std::string Elements(int count = ElementItems) {
@@ -143,6 +178,7 @@ public:
     TestGameScreen Screen;
     TestManager Manager;
     std::unique_ptr<TField> Field;
+    std::unique_ptr<TPlayer> Player;
 
     explicit Board(const SubLevelSpec& spec, int FailCount = 0) {
         Build(spec);
@@ -152,6 +188,14 @@ public:
     explicit Board(const SubLevelSpec& spec, std::nullptr_t) { Build(spec); }
 
     TField& F() { return *Field; }
+    // A current player whose tips are added to the screen; tips off unless Tips.
+    TPlayer& GivePlayer(bool Tips = false) {
+        Player = std::make_unique<TPlayer>();
+        Player->Tips->SetParent(&Screen);
+        Player->Tips->SetDisabled(!Tips);
+        Manager.Player = Player.get();
+        return *Player;
+    }
     TElement* At(int Row, int Col) { return Field->Cells[Row][Col].Element.get(); }
     // The cells, row by row, whose element is dying.
     std::vector<std::pair<int, int>> Dying() {

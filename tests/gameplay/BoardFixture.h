@@ -1,9 +1,10 @@
 #pragma once
 // The board's tests: the demo folder's configuration, its element, stuff,
-// score and level-1 pictures in the global sprite pool (loaded once per test
-// suite), a windowless device in a scene, and a sound engine pulled offline
-// whose sounds are silent buffers, so that a test can count how often each
-// sound was started.
+// score, tip and level-1 pictures in the global sprite pool (loaded once per
+// test suite), a windowless device in a scene, and a sound engine pulled
+// offline whose sounds are silent buffers, so that a test can count how often
+// each sound was started. Turns are played frame by frame through the
+// board's own drawing and its mouse entries.
 
 #include "tests/gameplay/BoardDoubles.h"
 
@@ -21,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace boardtest {
 
@@ -41,7 +43,7 @@ public:
         USpritePool::CreateSpritePool();
         const auto old = std::filesystem::current_path();
         std::filesystem::current_path(TOLVANE_DEMO_DIR);
-        for (const char* folder : {"elements", "stuff", "scores"})
+        for (const char* folder : {"elements", "stuff", "scores", "ui/tips"})
             USpritePool::SpritePool->ProcessFolder(folder, "base", false);
         USpritePool::SpritePool->ProcessFolder("levels/01", "level01", false);
         std::filesystem::current_path(old);
@@ -90,6 +92,52 @@ protected:
             F.UpdateFireBalls();
             F.UpdateDelayedKills();
         }
+    }
+
+    // --- playing turns ---
+
+    // The pixel at (DX, DY) from the top-left corner of cell (Row, Col).
+    static TPoint CellPixel(int Row, int Col, int DX = 25, int DY = 25) {
+        const TPoint p = TField::CellToPixel(Row, Col);
+        return TPoint{p.X + DX, p.Y + DY};
+    }
+    // A press and a release at the pixel, after the mouse has moved there.
+    static void ClickAt(TField& F, TPoint Pixel) {
+        F.MouseMove(Pixel.X, Pixel.Y);
+        F.MouseDown();
+        F.MouseUp();
+    }
+    static void ClickCell(TField& F, int Row, int Col) { ClickAt(F, CellPixel(Row, Col)); }
+    // Frames until Done holds after a frame; the frames drawn, or -1 when
+    // Done did not hold within Limit frames.
+    template <class Pred> static int RunUntil(TField& F, Pred Done, int Limit = 3000) {
+        for (int i = 1; i <= Limit; ++i) {
+            F.Draw();
+            if (Done())
+                return i;
+        }
+        return -1;
+    }
+    // Frames until the board waits for the player in state 1.
+    static int RunToRest(TField& F, int Limit = 3000) {
+        return RunUntil(
+            F, [&] { return F.State == 1; }, Limit);
+    }
+    // Starts the board and draws frames until it waits in state 1.
+    static void StartToRest(TField& F) {
+        F.Start();
+        ASSERT_GT(RunToRest(F), 0);
+    }
+    // The states the board passed through, one entry per change, until Stop
+    // holds before a frame (at most Limit frames).
+    template <class Pred> static std::vector<int> StatesUntil(TField& F, Pred Stop, int Limit = 3000) {
+        std::vector<int> states{F.State};
+        for (int i = 0; i < Limit && !Stop(); ++i) {
+            F.Draw();
+            if (F.State != states.back())
+                states.push_back(F.State);
+        }
+        return states;
     }
 
     static inline std::unique_ptr<DeviceFixture> Device;

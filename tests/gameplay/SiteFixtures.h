@@ -116,6 +116,8 @@ public:
         ++Calls;
         Last = Worker;
     }
+    void SetVanishTimer(double) override {}
+    bool IsIdle() override { return true; }
 };
 
 // A brick lying at (X, Y), of the kind the test chooses.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -200,6 +201,166 @@ TEST_F(SoftDeviceTest, ClipsAtScreenEdges) {
     EXPECT_EQ(Count(0), W * H - 20 * 15 - 10 * 5);
 }
 
+// Positions and texture coordinates that are NaN, infinite or far beyond any
+// page (a texture position of 3e38 is about 1.5e41 texels): every draw
+// returns, and what it draws is clipped to the screen. A texture position
+// like that picks some texel (the page is one colour, so any texel will do).
+// A finite position, however far, stays on its axis; a NaN or infinite one
+// makes both screen coordinates of its vertex non-finite (the projection
+// multiplies it by 0 for the other axis), and the vertex lands far out at
+// the top-left (NaN, minus infinity) or top-right (infinity) corner.
+TEST_F(SoftDeviceTest, NonFiniteAndHugeCoordinatesDrawClippedOrNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float huge = 3e38f, past = 5e15f; // past: beyond where the floor takes its exact path
+    auto page = Page(PixelFormat::A8R8G8B8);
+    const uint32_t texel = 0xFF123456u;
+    for (int i = 0; i < 512 * 512; ++i)
+        std::memcpy(page->Bits() + i * 4, &texel, 4);
+    dev->SetTexture(0, page);
+    struct Case {
+        const char* what;
+        float x0, y0, x1, y1; // the quad's corners (a pixel's edges: whole - 0.5)
+        float u, v;           // the texture position of the top-left corner; the others run to 1
+        bool triangle;        // the quad's first (bottom-left) triangle only, by the per-triangle path
+        TRect covered;
+        int count; // pixels drawn
+    } cases[] = {
+        {"u NaN", 9.5f, 9.5f, 19.5f, 19.5f, nan, 0, false, {10, 10, 20, 20}, 100},
+        {"v NaN", 9.5f, 9.5f, 19.5f, 19.5f, 0, nan, false, {10, 10, 20, 20}, 100},
+        {"u infinite", 9.5f, 9.5f, 19.5f, 19.5f, inf, 0, false, {10, 10, 20, 20}, 100},
+        {"v minus infinite", 9.5f, 9.5f, 19.5f, 19.5f, 0, -inf, false, {10, 10, 20, 20}, 100},
+        {"u huge", 9.5f, 9.5f, 19.5f, 19.5f, huge, 0, false, {10, 10, 20, 20}, 100},
+        {"v past the exact floor", 9.5f, 9.5f, 19.5f, 19.5f, 0, -past, false, {10, 10, 20, 20}, 100},
+        {"triangle u NaN", 9.5f, 9.5f, 19.5f, 19.5f, nan, 0, true, {10, 11, 19, 20}, 45},
+        {"triangle v huge", 9.5f, 9.5f, 19.5f, 19.5f, 0, huge, true, {10, 11, 19, 20}, 45},
+        {"right edge huge", 9.5f, 9.5f, huge, 19.5f, 0, 0, false, {10, 10, W, 20}, 7900},
+        {"left edge minus huge", -huge, 9.5f, 19.5f, 19.5f, 0, 0, false, {0, 10, 20, 20}, 200},
+        {"bottom edge huge", 9.5f, 9.5f, 19.5f, huge, 0, 0, false, {10, 10, 20, H}, 5900},
+        {"wholly beyond the right", huge, 9.5f, huge, 19.5f, 0, 0, false, {}, 0},
+        // The right corners at the far top-right: a wedge from the left edge up to the top.
+        {"right edge infinite", 9.5f, 9.5f, inf, 19.5f, 0, 0, false, {10, 0, 29, 19}, 145},
+        // The left corners at the far top-left: the wedge of the right triangle.
+        {"left edge NaN", nan, 9.5f, 19.5f, 19.5f, 0, 0, false, {0, 0, 20, 20}, 155},
+        {"left edge minus infinite", -inf, 9.5f, 19.5f, 19.5f, 0, 0, false, {0, 0, 20, 20}, 155},
+        {"every corner NaN", nan, nan, nan, nan, nan, nan, false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        Fill(0);
+        TexturedVertex v[4] = {{c.x0, c.y1, 0, 0xFFFFFFFF, c.u, 1},
+                               {c.x1, c.y1, 0, 0xFFFFFFFF, 1, 1},
+                               {c.x0, c.y0, 0, 0xFFFFFFFF, c.u, c.v},
+                               {c.x1, c.y0, 0, 0xFFFFFFFF, 1, c.v}};
+        ASSERT_EQ(dev->DrawTriangleStrip(v, c.triangle ? 1 : 2), SoftResult::Ok) << c.what;
+        EXPECT_EQ(Covered(0), c.covered) << c.what;
+        EXPECT_EQ(Count(texel & 0xFFFFFF), c.count) << c.what;
+    }
+
+    // A colour gradient reaching far to the right, and points nowhere on the screen.
+    dev->SetTexture(0, nullptr);
+    dev->SetRenderState(RenderState::ShadeMode, ShadeMode::Gouraud);
+    Fill(0);
+    ColorVertex g[4] = {{9.5f, 19.5f, 0, 0xFF00FF00},
+                        {huge, 19.5f, 0, 0xFFFF8000},
+                        {9.5f, 9.5f, 0, 0xFF00FF00},
+                        {huge, 9.5f, 0, 0xFFFF8000}};
+    ASSERT_EQ(dev->DrawTriangleStrip(g, 2), SoftResult::Ok);
+    EXPECT_EQ(Covered(0), (TRect{10, 10, W, 20}));
+    EXPECT_EQ(Count(0), W * H - 7900);
+    Fill(0);
+    ColorVertex pts[] = {{nan, 100, 0, 0xFFFFFFFF},
+                         {100, inf, 0, 0xFFFFFFFF},
+                         {-huge, 100, 0, 0xFFFFFFFF},
+                         {nan, nan, 0, 0xFFFFFFFF}};
+    ASSERT_EQ(dev->DrawPointList(pts, 4), SoftResult::Ok);
+    EXPECT_EQ(Count(0), W * H);
+}
+
+// Sprite rows of every width from 1 to 40 texels blend each pixel by the
+// formula, plain and faded (alpha times the diffuse alpha), with the wide
+// loops and without: the vector loops' heads and tails leave no pixel out
+// and touch none beside the row.
+TEST_F(SoftDeviceTest, SpriteRowsOfEveryWidthBlendEachPixel) {
+    auto page = Page(PixelFormat::A8R8G8B8);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 64; ++x) { // alphas 0, 255 and between, in runs and alone
+            uint32_t a = (x / 5 + y) % 4 == 0 ? 0u
+                         : (x / 3) % 4 == 1   ? 255u
+                                              : static_cast<uint32_t>(x * 37 + y) & 255;
+            uint32_t t = (a << 24) | static_cast<uint32_t>(x * 0x030507 + y * 0x405060) % 0x1000000;
+            std::memcpy(page->Bits() + y * page->Pitch() + x * 4, &t, 4);
+        }
+    dev->SetTexture(0, page);
+    Blend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+    dev->SetTextureStageState(0, StageState::AlphaArg1, TextureArg::Texture);
+    dev->SetTextureStageState(0, StageState::AlphaArg2, TextureArg::Diffuse);
+    auto div255 = [](uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; };
+    for (bool wide : {true, false}) {
+        SoftDevice::UseWideLoops(wide);
+        for (uint32_t fade : {255u, 150u}) {
+            dev->SetTextureStageState(0, StageState::AlphaOp,
+                                      fade == 255 ? TextureOp::SelectArg1 : TextureOp::Modulate);
+            for (int w = 1; w <= 40; ++w) {
+                for (int i = 0; i < W * 8; ++i)
+                    dev->BackBuffer()[i] = (static_cast<uint32_t>(i) * 0x0B0D11u) & 0xFFFFFF;
+                std::vector<uint32_t> before(dev->BackBuffer(), dev->BackBuffer() + W * 8);
+                SpriteQuad(100 + w, 2, w, 4, 1, 3, 0, 3 + w, 4, (fade << 24) | 0xFFFFFF);
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        uint32_t d = before[static_cast<size_t>(y * W + x)], want = d;
+                        if (y >= 2 && y < 6 && x >= 100 + w && x < 100 + 2 * w) {
+                            uint32_t t = page->RawTexel(3 + x - 100 - w, y - 2);
+                            uint32_t a = div255((t >> 24) * fade);
+                            want = 0;
+                            for (int c = 0; c < 24; c += 8)
+                                want |= div255(((t >> c) & 255) * a + ((d >> c) & 255) * (255 - a)) << c;
+                        }
+                        ASSERT_EQ(dev->Pixel(x, y), want) << "width " << w << " fade " << fade << " wide "
+                                                          << wide << " at " << x << "," << y;
+                    }
+            }
+        }
+    }
+    SoftDevice::UseWideLoops(true);
+}
+
+// One texel a pixel, texture positions that leave the page wrap around it,
+// forwards and mirrored, from 32-bit and 16-bit pages alike.
+TEST_F(SoftDeviceTest, TexelRunsWrapAroundThePage) {
+    auto p32 = PatternPage();
+    auto p16 = Page(PixelFormat::A1R5G5B5);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            auto v = static_cast<uint16_t>(0x8000 | ((x & 31) << 10) | ((y & 31) << 5) | ((x ^ y) & 31));
+            std::memcpy(p16->Bits() + y * p16->Pitch() + x * 2, &v, 2);
+        }
+    struct Case {
+        double u0, t0, u1, t1; // texels; the quad is 40 x 6 pixels at (200, 100)
+        int texelX, stepX;     // pixel (200 + i, 100 + j) shows texel (texelX + stepX i, t0 + ...) wrapped
+        int texelY, stepY;
+    } cases[] = {
+        {490, 10, 530, 16, 490, 1, 10, 1},     // across the right edge
+        {-20, 508, 20, 514, -20, 1, 508, 1},   // from left of the page; across the bottom edge
+        {530, 3, 490, 9, 529, -1, 3, 1},       // mirrored across the right edge
+        {20, 9, -20, 3, 19, -1, 8, -1},        // mirrored both ways, across the left edge
+        {1024 + 7, 0, 1064 + 7, 6, 7, 1, 0, 1} // two pages further on
+    };
+    for (const auto& page : {p32, p16}) {
+        dev->SetTexture(0, page);
+        for (const auto& c : cases) {
+            Fill(0xFFFFFF); // no texel of either page
+            SpriteQuad(200, 100, 40, 6, 1, c.u0, c.t0, c.u1, c.t1);
+            for (int j = 0; j < 6; ++j)
+                for (int i = 0; i < 40; ++i) {
+                    int tx = ((c.texelX + c.stepX * i) % 512 + 512) % 512;
+                    int ty = ((c.texelY + c.stepY * j) % 512 + 512) % 512;
+                    ASSERT_EQ(dev->Pixel(200 + i, 100 + j), page->Texel(tx, ty) & 0xFFFFFF)
+                        << c.u0 << "," << c.t0 << " pixel " << i << "," << j;
+                }
+            EXPECT_EQ(Count(0xFFFFFF), W * H - 240);
+        }
+    }
+}
+
 // Neighbouring tiles of one sprite meet without a gap or an overlap, also at
 // fractional scale; likewise the two triangles of a strip and a longer strip.
 TEST_F(SoftDeviceTest, SeamsAndDiagonalsCoverEveryPixelOnce) {
@@ -258,6 +419,45 @@ TEST_F(SoftDeviceTest, GradientQuadMatchesItsTwoTriangles) {
     ASSERT_EQ(dev->DrawTriangleStrip(second, 1), SoftResult::Ok);
     EXPECT_TRUE(std::equal(quad.begin(), quad.end(), dev->BackBuffer()));
     EXPECT_EQ(Covered(0x404040), (TRect{21, 11, 141, 81}));
+}
+
+// Alpha gradient quads of every width from 1 to 24 pixels, plain black (the
+// iris) and coloured, on and off the pixel grid, give the same pixels with
+// the wide loops as with the SSE2 ones; each covers its own pixels only.
+TEST_F(SoftDeviceTest, AlphaGradientQuadsOfEveryWidthDrawAlikeWideOrNot) {
+    dev->SetRenderState(RenderState::ShadeMode, ShadeMode::Gouraud);
+    dev->SetTextureStageState(0, StageState::AlphaOp, TextureOp::SelectArg1);
+    dev->SetTextureStageState(0, StageState::AlphaArg1, TextureArg::Diffuse);
+    Blend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+    auto draw = [&](bool wide, const ColorVertex(&v)[4]) {
+        for (int i = 0; i < W * 40; ++i)
+            dev->BackBuffer()[i] = (static_cast<uint32_t>(i) * 0x070B0Du) & 0xFFFFFF;
+        SoftDevice::UseWideLoops(wide);
+        EXPECT_EQ(dev->DrawTriangleStrip(v, 2), SoftResult::Ok);
+        SoftDevice::UseWideLoops(true);
+        return std::vector<uint32_t>(dev->BackBuffer(), dev->BackBuffer() + W * 40);
+    };
+    for (uint32_t rgb : {0x000000u, 0x3070C0u})
+        for (float off : {0.0f, 0.3f})
+            for (int w = 1; w <= 24; ++w) {
+                float x1 = 50.5f + off, y1 = 10.5f, x2 = x1 + static_cast<float>(w), y2 = y1 + 10;
+                ColorVertex v[4] = {{x1, y2, 0, 0xC0000000u | rgb},
+                                    {x2, y2, 0, 0x10000000u | rgb},
+                                    {x1, y1, 0, 0x00000000u | rgb},
+                                    {x2, y1, 0, 0xFF000000u | rgb}};
+                std::vector<uint32_t> wide = draw(true, v), narrow = draw(false, v);
+                for (int i = 0; i < W * 40; ++i) {
+                    int x = i % W, y = i / W;
+                    ASSERT_EQ(wide[static_cast<size_t>(i)], narrow[static_cast<size_t>(i)])
+                        << "width " << w << " offset " << off << " colour " << rgb << " at " << x << "," << y;
+                    bool inside = y >= 11 && y < 21 && x >= 51 && static_cast<float>(x) < x2;
+                    if (!inside) {
+                        ASSERT_EQ(wide[static_cast<size_t>(i)],
+                                  (static_cast<uint32_t>(i) * 0x070B0Du) & 0xFFFFFF)
+                            << "width " << w << " offset " << off << " at " << x << "," << y;
+                    }
+                }
+            }
 }
 
 TEST_F(SoftDeviceTest, BlendModes) {

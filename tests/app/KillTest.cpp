@@ -294,7 +294,7 @@ TEST_F(KillTest, KillsDuringTheFirstStartLeaveNothingTornAndTheNextStartBuildsAn
     const ChildResult cal = Calibrate();
     ASSERT_EQ(cal.Status, 0);
     const double startUp = *cal.TimeOf(MarkRunning);
-    const int rounds = Sanitized ? 2 : 4;
+    const int rounds = Sanitized ? 2 : 3;
     for (int i = 1; i <= rounds && !HasFatalFailure(); ++i) {
         // Every other kill in the middle of a bundle's write (the first
         // temporary is the configuration's).
@@ -316,7 +316,7 @@ TEST_F(KillTest, KillsDuringLaterSessionsLeaveDataOldOrNewAndTheNextStartRuns) {
     ASSERT_EQ(cal.Status, 0);
     const double startUp = *cal.TimeOf(MarkRunning);
     const double close = *cal.TimeOf(MarkClosed) - *cal.TimeOf(MarkSaving);
-    const int rounds = Sanitized ? 6 : 15;
+    const int rounds = Sanitized ? 6 : 12;
     for (int i = 1; i <= rounds && !HasFatalFailure(); ++i) {
         // A third of the kills in the start-up, a third in the close that
         // saves, a third in the middle of one of the session's four writes

@@ -1,14 +1,16 @@
 #pragma once
 // The whole program in child processes, over the scratch home of
-// ProgramFixture: a scripted session of the program frame (the steps of
-// ProgramMain with the message loop replaced by pushed events and the fake
-// clock) run in a forked child that reports through a pipe how far it got,
-// and the game's own executable started with the scratch home's environment.
+// ProgramFixture: a scripted session of the game (the program's start and
+// the game's own screens, with the message loop replaced by pushed events
+// and the fake clock) run in a forked child that reports through a pipe how
+// far it got, and the game's own executable started with the scratch home's
+// environment.
 // The test process itself never starts the program (no SDL, no threads), so
 // every fork begins clean, and a child can be killed at any moment.
 
 #include "tests/frame/ProgramFixture.h"
 
+#include "app/GameFactories.h"
 #include "engine/UUtils.h"
 #include "frame/UManager.h"
 
@@ -373,6 +375,12 @@ private:
 struct WholeProgramTest : ProgramTest {
     ScopedEnv noX{"DISPLAY", nullptr};
     ScopedEnv noWayland{"WAYLAND_DISPLAY", nullptr};
+
+    // The sessions run the game's own screens.
+    void SetUp() override {
+        ProgramTest::SetUp();
+        factories = GameFactories();
+    }
 
     // The demo's "RegKey" is Software\7Tolvane.
     fs::path KeyFolder() const { return dir.path / "config/7Tolvane/registry/Software/7Tolvane"; }

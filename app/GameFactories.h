@@ -1,0 +1,24 @@
+#pragma once
+// The screens of the game, as the program entry hands them to the manager.
+
+#include "frame/UScreens.h"
+#include "gameplay/UGameScreen.h"
+#include "menus/UGCongratulationsScreen.h"
+#include "menus/UGCreditsScreen.h"
+#include "menus/UGHelpScreen.h"
+#include "menus/UGHighScoresScreen.h"
+#include "menus/UGMainMenuScreen.h"
+
+inline TScreenFactories GameFactories() {
+    TScreenFactories factories;
+    factories.MainMenu = [](IManager* m) { return std::make_unique<TGMainMenuScreen>(m); };
+    factories.Credits = [](IManager* m) { return std::make_unique<TGCreditsScreen>(m); };
+    factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
+    factories.Help = [](IManager* m) { return std::make_unique<TGHelpScreen>(m); };
+    factories.Congratulations = [](IManager* m) { return std::make_unique<TCongratulationsScreen>(m); };
+    factories.GameScreen = [](int Level, int SubLevel, double Score, double LifeScore, int Lives,
+                              bool PlayAny, IManager* m) {
+        return std::make_unique<TGameScreen>(Level, SubLevel, Score, LifeScore, Lives, PlayAny, m);
+    };
+    return factories;
+}

@@ -8,12 +8,14 @@
 #include "menus/UGHelpScreen.h"
 #include "menus/UGHighScoresScreen.h"
 #include "menus/UGMainMenuScreen.h"
+#include "menus/UGMapScreen.h"
 
 inline TScreenFactories GameFactories() {
     TScreenFactories factories;
     factories.MainMenu = [](IManager* m) { return std::make_unique<TGMainMenuScreen>(m); };
     factories.Credits = [](IManager* m) { return std::make_unique<TGCreditsScreen>(m); };
     factories.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
+    factories.Map = [](IManager* m) { return std::make_unique<TMapScreen>(m); };
     factories.Help = [](IManager* m) { return std::make_unique<TGHelpScreen>(m); };
     factories.Congratulations = [](IManager* m) { return std::make_unique<TCongratulationsScreen>(m); };
     factories.GameScreen = [](int Level, int SubLevel, double Score, double LifeScore, int Lives,

@@ -76,6 +76,8 @@ public:
     // First-start bundles.
     static bool NeedsPackBuild();
     static void BuildPacks();
+    // The building's last log line for the milliseconds it took.
+    static std::string LoadingTimeLine(uint32_t Ms);
 
     // The debug line's text for a frame rate ("v1,0 FPS: 59,94").
     static std::string DebugLine(const std::string& Version, double Fps);
@@ -84,6 +86,8 @@ public:
     static constexpr const char* CheatCode = "quibzen";
 
 private:
+    // What a frame does between the scene's beginning and its end.
+    void DrawFrame();
     void DrawLoadingBar();
     void StartInitialLoading();
     void InitialLoadingBody();

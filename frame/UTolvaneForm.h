@@ -103,6 +103,9 @@ private:
     void DrawDebugLine();
     // Ends the program at once with Message (status 1).
     void Fail(const std::string& Message);
+    // Shows what could not be saved; the program goes on to its end, with
+    // status 1.
+    void SaveFailed(const std::string& Message);
 
     TScreenFactories Factories;
     std::unique_ptr<TMainWindow> FWindow;
@@ -117,6 +120,11 @@ private:
     bool Closed = false;
     int FExitCode = 0;
 };
+
+// The program's start up to its message loop: the working folder's check,
+// the single-instance lock and the main window's creation. Null when the
+// program must end, with the status in Status (the reason shown already).
+std::unique_ptr<TTolvaneForm> StartProgram(TScreenFactories Factories, int& Status);
 
 // The program entry: runs in the working folder (the current directory must
 // hold the game's data). Returns the exit status.

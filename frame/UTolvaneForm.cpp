@@ -485,7 +485,7 @@ void TTolvaneForm::Resume() {
 
 // --- the program entry ----------------------------------------------------------------------
 
-int ProgramMain(TScreenFactories Factories) {
+int ProgramMain(TScreenFactories Factories, const std::function<void(TTolvaneForm&)>& RunLoop) {
     UUtils::InitUtils();
     if (!FileIO::FileExists("Config.xml") && !FileIO::FileExists("Tolvane.cfg")) {
         std::fprintf(stderr,
@@ -504,7 +504,10 @@ int ProgramMain(TScreenFactories Factories) {
         WindowMessages::ShowMessage(WindowCaption, e.what());
         return 1;
     }
-    form->Run();
+    if (RunLoop)
+        RunLoop(*form);
+    else
+        form->Run();
     int status = form->ExitCode();
     form.reset();
     UUtils::FreeConfig();

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -115,5 +116,7 @@ private:
 };
 
 // The program entry: runs in the working folder (the current directory must
-// hold the game's data). Returns the exit status.
-int ProgramMain(TScreenFactories Factories);
+// hold the game's data). Returns the exit status. RunLoop runs the message
+// loop of the form once it is made; empty, the window's own loop runs (a
+// test gives one that drives the frames itself).
+int ProgramMain(TScreenFactories Factories, const std::function<void(TTolvaneForm&)>& RunLoop = {});

@@ -14,8 +14,13 @@ public:
     void Add(TAnimation* A) { Items.push_back(A); }
     // For every i and every j from i on: items i and j change places when the
     // current Y of i is greater than that of j. Not a stable sort: items of
-    // equal Y can change order through exchanges with a third item.
+    // equal Y can change order through exchanges with a third item. Each
+    // item's current state is computed once.
     void Sort();
     // Draws every item in array order.
     void Draw();
+
+private:
+    // The current Y of each item while sorting; kept between sorts.
+    std::vector<double> Ys;
 };

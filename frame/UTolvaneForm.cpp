@@ -551,12 +551,15 @@ std::unique_ptr<TTolvaneForm> StartProgram(TScreenFactories Factories, int& Stat
     }
 }
 
-int ProgramMain(TScreenFactories Factories) {
+int ProgramMain(TScreenFactories Factories, const std::function<void(TTolvaneForm&)>& RunLoop) {
     int status = 0;
     std::unique_ptr<TTolvaneForm> form = StartProgram(std::move(Factories), status);
     if (!form)
         return status;
-    form->Run();
+    if (RunLoop)
+        RunLoop(*form);
+    else
+        form->Run();
     status = form->ExitCode();
     form.reset();
     UUtils::FreeConfig();

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -127,5 +128,7 @@ private:
 std::unique_ptr<TTolvaneForm> StartProgram(TScreenFactories Factories, int& Status);
 
 // The program entry: runs in the working folder (the current directory must
-// hold the game's data). Returns the exit status.
-int ProgramMain(TScreenFactories Factories);
+// hold the game's data). Returns the exit status. RunLoop runs the message
+// loop of the form once it is made; empty, the window's own loop runs (a
+// test gives one that drives the frames itself).
+int ProgramMain(TScreenFactories Factories, const std::function<void(TTolvaneForm&)>& RunLoop = {});

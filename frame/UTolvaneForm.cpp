@@ -251,9 +251,14 @@ void TTolvaneForm::Close() {
     FWindow->OnMinimize = nullptr;
     FWindow->OnRestore = nullptr;
     FWindow->SetTimerEnabled(false);
-    {
+    // A value store that takes no more writes (full or read-only) must not
+    // end the close half-way: the manager still saves "Data" and everything
+    // is freed.
+    try {
         TGRegistry reg;
         reg.WriteInteger("FullScreen", UD3DDevice::D3DDevice && UD3DDevice::D3DDevice->FullScreen ? 1 : 0);
+    } catch (const std::exception& e) {
+        SaveFailed(std::string("Cannot save the settings: ") + e.what());
     }
     if (SoundMuted)
         Resume();
@@ -269,6 +274,11 @@ void TTolvaneForm::Close() {
 
 void TTolvaneForm::Run() {
     FWindow->Run();
+}
+
+void TTolvaneForm::SaveFailed(const std::string& Message) {
+    WindowMessages::ShowMessage(WindowCaption, Message);
+    FExitCode = 1;
 }
 
 void TTolvaneForm::Fail(const std::string& Message) {
@@ -445,6 +455,7 @@ void TTolvaneForm::LoadingDone() {
     State = stLoaded;
     Manager = std::make_unique<TManager>(Factories);
     Manager->SetInputCallback([this](bool Enabled) { SetInputEnabled(Enabled); });
+    Manager->OnSaveFailed = [this](const std::string& Message) { SaveFailed(Message); };
     FWindow->SetTimerInterval(10);
     ClickButton = std::make_unique<TGButton>();
     {
@@ -508,27 +519,48 @@ void TTolvaneForm::Resume() {
 
 // --- the program entry ----------------------------------------------------------------------
 
-int ProgramMain(TScreenFactories Factories) {
+std::unique_ptr<TTolvaneForm> StartProgram(TScreenFactories Factories, int& Status) {
+    Status = 1;
     UUtils::InitUtils();
     if (!FileIO::FileExists("Config.xml") && !FileIO::FileExists("Tolvane.cfg")) {
         std::fprintf(stderr,
                      "7 Tolvane runs in its working folder: the current folder holds neither \"Config.xml\" "
                      "nor \"Tolvane.cfg\".\n");
-        return 1;
+        return nullptr;
     }
-    if (!UUtils::IsFirstInstance("7Tolvane")) {
-        WindowMessages::ShowMessage(WindowCaption, "7 Tolvane already running");
-        return 1;
-    }
-    std::unique_ptr<TTolvaneForm> form;
+    // A lock that cannot be taken at all (its folder cannot be made or
+    // written) ends the program with the reason, as a second instance does.
+    bool first = false;
     try {
-        form = std::make_unique<TTolvaneForm>(std::move(Factories));
+        first = UUtils::IsFirstInstance("7Tolvane");
     } catch (const std::exception& e) {
         WindowMessages::ShowMessage(WindowCaption, e.what());
-        return 1;
+        return nullptr;
     }
-    form->Run();
-    int status = form->ExitCode();
+    if (!first) {
+        WindowMessages::ShowMessage(WindowCaption, "7 Tolvane already running");
+        return nullptr;
+    }
+    try {
+        auto form = std::make_unique<TTolvaneForm>(std::move(Factories));
+        Status = 0;
+        return form;
+    } catch (const std::exception& e) {
+        WindowMessages::ShowMessage(WindowCaption, e.what());
+        return nullptr;
+    }
+}
+
+int ProgramMain(TScreenFactories Factories, const std::function<void(TTolvaneForm&)>& RunLoop) {
+    int status = 0;
+    std::unique_ptr<TTolvaneForm> form = StartProgram(std::move(Factories), status);
+    if (!form)
+        return status;
+    if (RunLoop)
+        RunLoop(*form);
+    else
+        form->Run();
+    status = form->ExitCode();
     form.reset();
     UUtils::FreeConfig();
     return status;

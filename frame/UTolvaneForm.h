@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -103,6 +104,9 @@ private:
     void DrawDebugLine();
     // Ends the program at once with Message (status 1).
     void Fail(const std::string& Message);
+    // Shows what could not be saved; the program goes on to its end, with
+    // status 1.
+    void SaveFailed(const std::string& Message);
 
     TScreenFactories Factories;
     std::unique_ptr<TMainWindow> FWindow;
@@ -118,6 +122,13 @@ private:
     int FExitCode = 0;
 };
 
+// The program's start up to its message loop: the working folder's check,
+// the single-instance lock and the main window's creation. Null when the
+// program must end, with the status in Status (the reason shown already).
+std::unique_ptr<TTolvaneForm> StartProgram(TScreenFactories Factories, int& Status);
+
 // The program entry: runs in the working folder (the current directory must
-// hold the game's data). Returns the exit status.
-int ProgramMain(TScreenFactories Factories);
+// hold the game's data). Returns the exit status. RunLoop runs the message
+// loop of the form once it is made; empty, the window's own loop runs (a
+// test gives one that drives the frames itself).
+int ProgramMain(TScreenFactories Factories, const std::function<void(TTolvaneForm&)>& RunLoop = {});

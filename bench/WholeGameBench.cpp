@@ -3,9 +3,9 @@
 // the program has run, so that one phase's memory never counts in another's
 // peak:
 // - first start (bundles and decoded sounds built) and later starts: real
-//   time from the window's creation to the first frame of the main menu,
-//   splash off, the start button clicked as soon as it shows; against the
-//   loading's 2 s minimum;
+//   time from the program's entry (ProgramMain) to the first frame of the
+//   main menu, splash off, the start button clicked as soon as it shows;
+//   against the loading's 2 s minimum;
 // - a scripted play on a fake clock at the fixed 10 ms frame time: the time
 //   each frame takes (wall and thread CPU), by what the frame showed,
 //   against the 10 ms timer; resident memory while playing against what the
@@ -25,8 +25,8 @@
 #include "engine/USoundEngine.h"
 #include "engine/USpritePool.h"
 #include "frame/UGOptions.h"
-#include "frame/UPlayer.h"
 #include "frame/UGRegistry.h"
+#include "frame/UPlayer.h"
 #include "gameplay/UField.h"
 #include "gameplay/UGameScreen.h"
 #include "menus/UGCongratulationsScreen.h"
@@ -270,12 +270,12 @@ void FirstStart(TFigureSink& Sink, const fs::path& Home) {
     fs::remove_all(BenchHome::DataFolder(Home));
     fs::remove_all(Home / "config");
     PrepareRegistry();
-    PutStart(Sink, WholeProgram::StartToMenu(UScreenFactories::MakeScreenFactories()));
+    PutStart(Sink, WholeProgram::ProgramStartToMenu(UScreenFactories::MakeScreenFactories()));
 }
 
 void LaterStart(TFigureSink& Sink) {
     PrepareRegistry();
-    PutStart(Sink, WholeProgram::StartToMenu(UScreenFactories::MakeScreenFactories()));
+    PutStart(Sink, WholeProgram::ProgramStartToMenu(UScreenFactories::MakeScreenFactories()));
 }
 
 // The loading thread's work alone: reading the "base" bundle, as often as
@@ -351,9 +351,10 @@ private:
 // the play is clicked away. The player has the cheat name, so after
 // SubLevelPlay of real play F5 wins the sub-level: the hour goes through
 // every level's bundle, the map after each level and, from the final map's
-// "bt_exit", the congratulations. A lost game leads to the high-score table,
-// left with Escape.
-constexpr int SubLevelPlay = 45 * 100;
+// "bt_exit", the congratulations and the table with the rank, and then
+// through the adventure's next pass. A lost game leads to the high-score
+// table, left with Escape.
+constexpr int SubLevelPlay = 30 * 100;
 
 class TScriptedPlayer {
 public:
@@ -365,8 +366,6 @@ public:
     explicit TScriptedPlayer(TScriptedProgram& P) : P(P) {}
 
     int FrameInScreen() const { return Since; }
-    // Rounds begun (the first at the start).
-    int Rounds() const { return Round; }
 
     // The input of the frame about to run.
     void Input() {
@@ -388,8 +387,10 @@ public:
             Played = true;
             Game(*game);
         } else if (auto* scores = dynamic_cast<TGHighScoresScreen*>(current)) {
-            // The idle table closes by itself.
-            if (!scores->AutoClose && Since == 300)
+            // The idle table closes by itself; after a finished adventure
+            // the first Escape brings the parchment with the rank, the next
+            // leaves.
+            if (!scores->AutoClose && Since > 0 && Since % 300 == 0)
                 P.Key(SDLK_ESCAPE);
         } else if (auto* congratulations = dynamic_cast<TCongratulationsScreen*>(current)) {
             if (Since == 1000)
@@ -399,11 +400,20 @@ public:
                 P.Key(SDLK_ESCAPE);
         } else if (auto* map = dynamic_cast<TMapScreen*>(current)) {
             // Once the trophy has landed and the road is drawn: the next
-            // level, or after the last one the congratulations.
+            // level, or after the last one the congratulations. In play-any
+            // mode the next level of the seven in turn is chosen, and after
+            // its game the map is left for the menu and a new round.
             if (Since == 0)
                 ++MapShowings;
-            if (Since == 600)
+            if (map->PlayAny && Played) {
+                if (Since == 300)
+                    P.Key(SDLK_ESCAPE);
+            } else if (map->PlayAny && Since == 300) {
+                P.ClickOn(map->Pin(PlayAnyLevel % 7 + 1));
+                ++PlayAnyLevel;
+            } else if (Since == 600) {
                 P.ClickOn(map->FindChild(map->Final ? "bt_exit" : "bt_play"));
+            }
         }
         ++Since;
     }
@@ -489,6 +499,8 @@ private:
     bool Played = false;
     bool WonCounted = false;
     int SecondClick = -1;
+    // Play-any games chosen on the map.
+    int PlayAnyLevel = 1;
     // Frames of real play in this sub-level.
     int PlayFrames = 0;
     TPoint Second;
@@ -515,17 +527,20 @@ void Play(TFigureSink& Sink, int HourFrames) {
 
     TScriptedPlayer player(p);
     TSlowest slowest;
-    // Resident memory and heap in use whenever the menu is back after a game.
-    std::array<double, 64> roundRss{}, roundHeap{};
-    int rounds = 1;
+    // Resident memory and heap in use beyond pages and sounds at each map.
+    std::array<double, 64> mapRss{}, mapRest{};
+    int maps = 0;
     std::array<THistogram, shCount> wall;
     std::array<THistogram, shCount> cpu;
     const int minutes = (HourFrames + FramesPerMinute - 1) / FramesPerMinute;
-    std::vector<double> rss(static_cast<size_t>(minutes) + 1), heap(rss.size());
+    // Per minute: resident memory, heap in use, and what the texture pages and
+    // decoded sounds take of it (which level's bundle is loaded changes it).
+    std::vector<double> rss(static_cast<size_t>(minutes) + 1), heap(rss.size()), content(rss.size());
     double contentPeak = 0;
     int pages = 0;
     rss[0] = ResidentMiB();
     heap[0] = HeapInUseMiB();
+    content[0] = TexturePageMiB() + DecodedSoundMiB();
     ResetPeakResident();
     using clock = std::chrono::steady_clock;
     for (int i = 0; i < HourFrames; ++i) {
@@ -559,18 +574,21 @@ void Play(TFigureSink& Sink, int HourFrames) {
                          player.FrameInScreen()});
         if (p.Program().Stopped || p.Program().Window().IsClosed())
             throw std::runtime_error("the program ended during the play");
-        if (player.Rounds() != rounds) {
-            // Back on the menu after a game: the same state each time.
-            rounds = player.Rounds();
-            if (static_cast<size_t>(rounds) <= roundRss.size()) {
-                roundRss[static_cast<size_t>(rounds) - 1] = ResidentMiB();
-                roundHeap[static_cast<size_t>(rounds) - 1] = HeapInUseMiB();
+        if (player.MapShowings != maps) {
+            // The map: between two levels, the same state each time but for
+            // the level bundle loaded.
+            maps = player.MapShowings;
+            if (static_cast<size_t>(maps) <= mapRss.size()) {
+                mapRss[static_cast<size_t>(maps) - 1] = ResidentMiB();
+                mapRest[static_cast<size_t>(maps) - 1] = HeapInUseMiB() - TexturePageMiB() - DecodedSoundMiB();
             }
         }
         if (frame == FramesPerMinute - 1 || i == HourFrames - 1) {
-            rss[static_cast<size_t>(minute) + 1] = ResidentMiB();
-            heap[static_cast<size_t>(minute) + 1] = HeapInUseMiB();
-            contentPeak = std::max(contentPeak, TexturePageMiB(&pages) + DecodedSoundMiB());
+            const size_t m = static_cast<size_t>(minute) + 1;
+            rss[m] = ResidentMiB();
+            heap[m] = HeapInUseMiB();
+            content[m] = TexturePageMiB(&pages) + DecodedSoundMiB();
+            contentPeak = std::max(contentPeak, content[m]);
             if ((minute + 1) % 10 == 0)
                 std::fprintf(stderr, "   minute %d: rss %.1f MiB, heap %.4f MiB\n", minute + 1,
                              rss[static_cast<size_t>(minute) + 1], heap[static_cast<size_t>(minute) + 1]);
@@ -582,13 +600,14 @@ void Play(TFigureSink& Sink, int HourFrames) {
     }
     Sink.Put("play_peak_mib", PeakResidentMiB());
     slowest.Put(Sink);
-    for (int i = 1; i < std::min<int>(rounds, static_cast<int>(roundRss.size())); ++i) {
-        Sink.Put("round" + std::to_string(i) + ".rss", roundRss[static_cast<size_t>(i)]);
-        Sink.Put("round" + std::to_string(i) + ".heap", roundHeap[static_cast<size_t>(i)]);
+    for (int i = 0; i < std::min<int>(maps, static_cast<int>(mapRss.size())); ++i) {
+        Sink.Put("map" + std::to_string(i) + ".rss", mapRss[static_cast<size_t>(i)]);
+        Sink.Put("map" + std::to_string(i) + ".rest", mapRest[static_cast<size_t>(i)]);
     }
     for (size_t m = 10; m < rss.size(); m += 10) {
         Sink.Put("minute" + std::to_string(m) + ".rss", rss[m]);
         Sink.Put("minute" + std::to_string(m) + ".heap", heap[m]);
+        Sink.Put("minute" + std::to_string(m) + ".rest", heap[m] - content[m]);
     }
     Sink.Put("games", player.Games);
     Sink.Put("moves", player.Moves);
@@ -614,6 +633,7 @@ void Play(TFigureSink& Sink, int HourFrames) {
     Sink.Put("heap_start_mib", heap[0]);
     Sink.Put("heap_minute1_mib", heap[std::min<size_t>(1, heap.size() - 1)]);
     Sink.Put("heap_last_mib", heap.back());
+    Sink.Put("rest_start_mib", heap[0] - content[0]);
     Sink.Put("heap_max_after1_mib",
              *std::max_element(heap.begin() + std::min<size_t>(1, heap.size() - 1), heap.end()));
 }
@@ -728,14 +748,15 @@ int main(int argc, char** argv) {
     std::printf("  heap in use: at the menu %.3f, after minute 1 %.3f, last %.3f, most after minute 1 %.3f MiB\n",
                 play.at("heap_start_mib"), play.at("heap_minute1_mib"), play.at("heap_last_mib"),
                 play.at("heap_max_after1_mib"));
-    std::printf("  every 10 minutes, RSS / heap in use (MiB):");
+    std::printf("  every 10 minutes, RSS / heap in use / heap beyond pages and sounds (MiB):");
     for (int m = 10; play.count("minute" + std::to_string(m) + ".rss"); m += 10)
-        std::printf(" %.2f / %.3f", play.at("minute" + std::to_string(m) + ".rss"),
-                    play.at("minute" + std::to_string(m) + ".heap"));
-    std::printf("\n  back on the menu after each game, RSS / heap in use (MiB):");
-    for (int r = 1; play.count("round" + std::to_string(r) + ".rss"); ++r)
-        std::printf(" %.2f / %.3f", play.at("round" + std::to_string(r) + ".rss"),
-                    play.at("round" + std::to_string(r) + ".heap"));
+        std::printf("  %.2f / %.3f / %.3f", play.at("minute" + std::to_string(m) + ".rss"),
+                    play.at("minute" + std::to_string(m) + ".heap"), play.at("minute" + std::to_string(m) + ".rest"));
+    std::printf("\n  heap beyond pages and sounds at the first menu: %.3f MiB\n", play.at("rest_start_mib"));
+    std::printf("  at each map, RSS / heap beyond pages and sounds (MiB):");
+    for (int i = 0; play.count("map" + std::to_string(i) + ".rss"); ++i)
+        std::printf("%s %.1f / %.3f", i % 8 == 0 ? "\n   " : "", play.at("map" + std::to_string(i) + ".rss"),
+                    play.at("map" + std::to_string(i) + ".rest"));
     std::printf("\n");
     return 0;
 }

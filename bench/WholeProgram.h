@@ -1,9 +1,9 @@
 #pragma once
 // Drives the whole program in a benchmark's scratch home (bench/BenchHome.h),
 // in two ways:
-// - StartToMenu: in real time through the window's own message loop, as the
-//   program runs, clicking the start button as soon as it is there; gives
-//   the times of the start-up's steps.
+// - StartToMenu, ProgramStartToMenu: in real time through the window's own
+//   message loop, as the program runs, clicking the start button as soon as
+//   it is there; give the times of the start-up's steps.
 // - TScriptedProgram: with a fake tick count that advances one timer
 //   interval per frame, so every frame measures the fixed frame time, and
 //   scripted mouse and key events.
@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace WholeProgram {
 
@@ -31,38 +32,62 @@ using SdlEvents::PushMouse;
 inline constexpr int StartButtonX = 300;
 inline constexpr int StartButtonY = 480;
 
-// Seconds from the start of the window's creation.
+// Seconds from the start.
 struct TStartTimes {
     double Created = 0; // the window made (configuration, sounds, device, bundles, loading pictures)
     double Loaded = 0;  // the start button shown: the loading is done
     double Menu = 0;    // the first frame of the main menu presented
 };
 
-// From the window's creation to the first frame of the main menu, in real
-// time through the window's message loop. Expects "SplashScreen" 0.
-inline TStartTimes StartToMenu(TScreenFactories Factories) {
-    using clock = std::chrono::steady_clock;
-    const auto t0 = clock::now();
-    auto since = [t0] { return std::chrono::duration<double>(clock::now() - t0).count(); };
-    TStartTimes times;
-    TTolvaneForm form{std::move(Factories)};
-    times.Created = since();
-    TMainWindow& w = form.Window();
+using TStartClock = std::chrono::steady_clock;
+
+// Runs the form's message loop until the first frame of the main menu, in
+// real time, clicking the start button as soon as it shows; the loading's
+// end and the menu's frame go into Times, in seconds from T0. Expects
+// "SplashScreen" 0.
+inline void RunToMenu(TTolvaneForm& Form, TStartClock::time_point T0, TStartTimes& Times) {
+    auto since = [T0] { return std::chrono::duration<double>(TStartClock::now() - T0).count(); };
+    TMainWindow& w = Form.Window();
     auto tick = w.OnTimer;
     bool clicked = false;
     w.OnTimer = [&] {
         tick();
-        if (form.State == TTolvaneForm::stLoaded && !clicked) {
+        if (Form.State == TTolvaneForm::stLoaded && !clicked) {
             clicked = true;
-            times.Loaded = since();
+            Times.Loaded = since();
             PushClick(StartButtonX, StartButtonY);
-        } else if (form.State == TTolvaneForm::stRunning) {
+        } else if (Form.State == TTolvaneForm::stRunning) {
             // The frame that made the state running drew the main menu.
-            times.Menu = since();
+            Times.Menu = since();
             w.Terminate();
         }
     };
-    form.Run();
+    Form.Run();
+}
+
+// From the window's creation to the first frame of the main menu; as often
+// as wanted in one process.
+inline TStartTimes StartToMenu(TScreenFactories Factories) {
+    const auto t0 = TStartClock::now();
+    TStartTimes times;
+    TTolvaneForm form{std::move(Factories)};
+    times.Created = std::chrono::duration<double>(TStartClock::now() - t0).count();
+    RunToMenu(form, t0, times);
+    return times;
+}
+
+// From the program's entry (ProgramMain: the working folder's check, the
+// single-instance lock, the window's creation) to the first frame of the
+// main menu. Once per process: the instance lock stays with the process.
+inline TStartTimes ProgramStartToMenu(TScreenFactories Factories) {
+    const auto t0 = TStartClock::now();
+    TStartTimes times;
+    const int status = ProgramMain(std::move(Factories), [&](TTolvaneForm& Form) {
+        times.Created = std::chrono::duration<double>(TStartClock::now() - t0).count();
+        RunToMenu(Form, t0, times);
+    });
+    if (status != 0 || times.Menu == 0)
+        throw std::runtime_error("the program ended before its main menu");
     return times;
 }
 

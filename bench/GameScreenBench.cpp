@@ -37,6 +37,7 @@
 #include "gameplay/UWorkers.h"
 #include "platform/FileIO.h"
 #include "platform/SoftDevice.h"
+#include "tests/gameplay/BoardDoubles.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -140,7 +141,7 @@ public:
             USpritePool::SpritePool->ProcessFolder(folder, "base", false);
         USpritePool::SpritePool->ProcessFolder("levels/01", "level01", false);
         USpritePool::SpritePool->SavePack("level01");
-        MakeSilentSounds();
+        boardtest::MakeSilentSoundEngine();
         TGRegistry::SetRootForTests((Home / "registry").string());
         UUtils::SetRandSeed(5);
         TScreenFactories f;
@@ -250,18 +251,6 @@ public:
     TGameScreen* Screen = nullptr;
 
 private:
-    void MakeSilentSounds() {
-        USoundEngine::SoundEngine = std::make_unique<TSoundEngine>(0, true, true);
-        TSoundEngine& e = *USoundEngine::SoundEngine;
-        auto silence = std::make_shared<SoundBuffer>();
-        silence->Samples.assign(4, 0.0f);
-        IXMLSoundTypeList* sounds = UUtils::Config->Get_Sound();
-        for (int i = 0; i < sounds->Count(); ++i)
-            e.Sounds.push_back(
-                TSoundEntry{USoundEngine::MakeSoundId("audio/" + sounds->Get_Item(i)->Get_Src()),
-                            std::make_unique<TSound>(silence, e.Performance.get(), 0), 1});
-    }
-
     fs::path Home;
     fs::path OldCwd;
     int Specials = 0;

@@ -5,8 +5,10 @@
 // running state, through the loading (with its 2 s minimum) and the click.
 // Run from anywhere; it works in a scratch home over the demo folder.
 
+#include "bench/BenchHome.h"
 #include "bench/RatioReporter.h"
 #include "bench/RawDecoders.h"
+#include "bench/WholeProgram.h"
 
 #include "engine/UConfig.h"
 #include "engine/UD3DDevice.h"
@@ -80,21 +82,8 @@ void BM_BareDecodeAndDeflate(benchmark::State& state) {
 void BM_StartToRunning(benchmark::State& state) {
     // The program makes its own device.
     UD3DDevice::FreeD3DDevice();
-    for (auto _ : state) {
-        TTolvaneForm form{TScreenFactories{}};
-        while (form.State != TTolvaneForm::stLoaded)
-            form.Window().ProcessEvents();
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.x = 300;
-        e.button.y = 480;
-        e.button.clicks = 1;
-        SDL_PushEvent(&e);
-        e.type = SDL_MOUSEBUTTONUP;
-        SDL_PushEvent(&e);
-        while (form.State != TTolvaneForm::stRunning)
-            form.Window().ProcessEvents();
-    }
+    for (auto _ : state)
+        WholeProgram::StartToMenu(TScreenFactories{});
 }
 
 BENCHMARK(BM_BuildPacks)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -107,29 +96,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    char tmpl[] = "/tmp/tolvane-bench-XXXXXX";
-    const fs::path home = ::mkdtemp(tmpl);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const fs::path home = BenchHome::Enter();
     const fs::path demo = TOLVANE_DEMO_DIR;
-    const fs::path work = home / "work";
-    fs::create_directories(work / "docs");
-    fs::copy_file(demo / "Config.xml", work / "Config.xml");
-    fs::copy_file(demo / "extract.lst", work / "extract.lst");
-    fs::copy(demo / "docs", work / "docs");
-    fs::remove(work / "docs/about.txt");
-    fs::create_directory_symlink(demo / "graphics", work / "graphics");
-    fs::create_directory_symlink(demo / "audio", work / "audio");
-    fs::current_path(work);
-    UUtils::InitUtils();
 
     // A first start builds the bundles; keep what the baseline needs.
     { TTolvaneForm form{TScreenFactories{}}; }
-    DataFolder = home / "data/7Tolvane";
+    DataFolder = BenchHome::DataFolder(home);
     for (auto& e : fs::directory_iterator(DataFolder))
         if (e.path().extension() == ".pak") {
             std::ifstream in(e.path(), std::ios::binary);
@@ -162,6 +134,6 @@ int main(int argc, char** argv) {
                 "%.0f ms\n",
                 t["BM_StartToRunning/iterations:2/real_time"]);
     UD3DDevice::FreeD3DDevice();
-    fs::remove_all(home);
+    BenchHome::Leave(home);
     return 0;
 }

@@ -108,8 +108,12 @@ TManager::~TManager() {
     try {
         SaveData();
     } catch (const std::exception& e) {
-        // A destructor cannot report it further; the old "Data" stays whole.
-        std::fprintf(stderr, "Cannot save the players' data: %s\n", e.what());
+        // A destructor cannot raise it further; the old "Data" stays whole.
+        const std::string text = std::string("Cannot save the players' data: ") + e.what();
+        if (OnSaveFailed)
+            OnSaveFailed(text);
+        else
+            std::fprintf(stderr, "%s\n", text.c_str());
     }
     for (auto& p : Players)
         p.reset();

@@ -66,6 +66,10 @@ public:
 
     // The bytes of "Data" for the present state.
     std::string SaveDataBytes() const;
+    // Told what failed when "Data" cannot be written as the manager is freed
+    // (the old "Data" stays whole); unassigned, the text goes to standard
+    // error.
+    std::function<void(const std::string&)> OnSaveFailed;
     // Applies the bytes of "Data" when they are whole and valid; false (and
     // nothing changed, what is wrong in *Fault) otherwise.
     bool ApplyDataBytes(const std::string& Bytes, std::string* Fault = nullptr);

@@ -16,6 +16,7 @@
 #include "platform/FileIO.h"
 #include "platform/Window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -34,6 +35,15 @@ std::string LevelBundle(int Level) {
     return "level" + UUtils::IntToStr2(Level);
 }
 
+// Value written by Format (a printf format of one double) with a decimal comma.
+std::string WithDecimalComma(const char* Format, double Value) {
+    char text[64];
+    std::snprintf(text, sizeof text, Format, Value);
+    std::string s = text;
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
 TSprite* Frame0(const std::string& Id) {
     return USpritePool::SpritePool->GetSequence(Id)->GetSprite(0);
 }
@@ -46,6 +56,11 @@ TInstallProgress::TInstallProgress()
     : FWindow(std::make_unique<TProgressWindow>(Caption, 339, 62, 16, 24, 305, 17)) {}
 
 TInstallProgress::~TInstallProgress() = default;
+
+std::string TTolvaneForm::LoadingTimeLine(uint32_t Ms) {
+    // Up to 15 significant digits, as a general number: "12,345", "0,5", "3".
+    return "Total loading time: " + WithDecimalComma("%.15g", Ms * 0.001);
+}
 
 bool TTolvaneForm::NeedsPackBuild() {
     if (!FileIO::FileExists(USpritePool::BundleFileName("base")))
@@ -95,19 +110,14 @@ void TTolvaneForm::BuildPacks() {
             pool->ApplyMasks(id, true);
             pool->SavePack(id);
         }
-        char seconds[64];
-        std::snprintf(seconds, sizeof seconds, "%g", (Clock::TickCount() - t0) * 0.001);
-        std::string text = seconds;
-        for (char& c : text)
-            if (c == '.')
-                c = ',';
-        UUtils::ConsoleLog("Total loading time: " + text);
+        UUtils::ConsoleLog(LoadingTimeLine(Clock::TickCount() - t0));
     }
 }
 
 // --- creation and closing -----------------------------------------------------------------
 
 TTolvaneForm::TTolvaneForm(TScreenFactories F) : Factories(std::move(F)) {
+    WindowSystem::LeaveSignalsAlone();
     UUtils::LoadConfig();
     USoundEngine::CreateSoundEngine(0);
     USoundEngine::SoundEngine->LoadSounds();
@@ -168,7 +178,15 @@ TTolvaneForm::TTolvaneForm(TScreenFactories F) : Factories(std::move(F)) {
             guarded([&] { Manager->DblClick(MouseX, MouseY); });
     };
     w.OnCloseQuery = [this] { return CloseQuery(); };
-    w.OnClose = [this] { Close(); };
+    // A failure while closing (the registry cannot be written) ends the
+    // program with its message; what the close left is freed with the window.
+    w.OnClose = [this] {
+        try {
+            Close();
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        }
+    };
 
     UD3DDevice::CreateD3DDevice();
     TD3DDevice* device = UD3DDevice::D3DDevice;
@@ -210,7 +228,8 @@ TTolvaneForm::~TTolvaneForm() {
     if (LoadingThread)
         LoadingThread->WaitFor();
     if (!Closed) {
-        // The program ended without the window's normal close.
+        // The program ended without the window's normal close, or the close
+        // failed half-way.
         Manager.reset();
         ClickButton.reset();
         Fader.reset();
@@ -227,15 +246,19 @@ bool TTolvaneForm::CloseQuery() {
 }
 
 void TTolvaneForm::Close() {
-    Closed = true;
     FWindow->OnActivate = nullptr;
     FWindow->OnDeactivate = nullptr;
     FWindow->OnMinimize = nullptr;
     FWindow->OnRestore = nullptr;
     FWindow->SetTimerEnabled(false);
-    {
+    // A value store that takes no more writes (full or read-only) must not
+    // end the close half-way: the manager still saves "Data" and everything
+    // is freed.
+    try {
         TGRegistry reg;
         reg.WriteInteger("FullScreen", UD3DDevice::D3DDevice && UD3DDevice::D3DDevice->FullScreen ? 1 : 0);
+    } catch (const std::exception& e) {
+        SaveFailed(std::string("Cannot save the settings: ") + e.what());
     }
     if (SoundMuted)
         Resume();
@@ -246,10 +269,16 @@ void TTolvaneForm::Close() {
     USpritePool::FreeSpritePool();
     UD3DDevice::FreeD3DDevice();
     USoundEngine::FreeSoundEngine();
+    Closed = true;
 }
 
 void TTolvaneForm::Run() {
     FWindow->Run();
+}
+
+void TTolvaneForm::SaveFailed(const std::string& Message) {
+    WindowMessages::ShowMessage(WindowCaption, Message);
+    FExitCode = 1;
 }
 
 void TTolvaneForm::Fail(const std::string& Message) {
@@ -266,18 +295,17 @@ void TTolvaneForm::SafeTick() {
         return;
     try {
         Tick();
+        if (StartThreadAfterFrame) {
+            // The frame that started the loading has drawn everything before
+            // the thread begins to upload textures.
+            StartThreadAfterFrame = false;
+            LoadingThread = std::make_unique<TInitialLoading>(
+                [this] { InitialLoadingBody(); },
+                [this](std::function<void()> f) { FWindow->Post(std::move(f)); },
+                [this] { InitialLoadingDone(); });
+        }
     } catch (const std::exception& e) {
         Fail(e.what());
-        return;
-    }
-    if (StartThreadAfterFrame) {
-        // The frame that started the loading has drawn everything before the
-        // thread begins to upload textures.
-        StartThreadAfterFrame = false;
-        LoadingThread = std::make_unique<TInitialLoading>(
-            [this] { InitialLoadingBody(); },
-            [this](std::function<void()> f) { FWindow->Post(std::move(f)); },
-            [this] { InitialLoadingDone(); });
     }
 }
 
@@ -302,13 +330,22 @@ void TTolvaneForm::Tick() {
     } lock(locked);
     if (!device->BeginScene())
         return;
-    struct SceneGuard {
-        TD3DDevice* Device;
-        ~SceneGuard() {
-            Device->EndScene();
-            Device->Present();
-        }
-    } scene{device};
+    // The scene ends and is shown also when the drawing raised; a failure of
+    // either then replaces the drawing's (never raised from a destructor,
+    // which would end the program without a word).
+    try {
+        DrawFrame();
+    } catch (...) {
+        device->EndScene();
+        device->Present();
+        throw;
+    }
+    device->EndScene();
+    device->Present();
+}
+
+void TTolvaneForm::DrawFrame() {
+    TD3DDevice* device = UD3DDevice::D3DDevice;
     UUtils::UpdateFrameTimer();
     if (State == stClosingFade && Fader->IsDone()) {
         State = stRunning;
@@ -350,13 +387,7 @@ void TTolvaneForm::Tick() {
 }
 
 std::string TTolvaneForm::DebugLine(const std::string& Version, double Fps) {
-    char fps[64];
-    std::snprintf(fps, sizeof fps, "%.2f", Fps);
-    std::string text = fps;
-    for (char& c : text)
-        if (c == '.')
-            c = ',';
-    return "v" + Version + " FPS: " + text;
+    return "v" + Version + " FPS: " + WithDecimalComma("%.2f", Fps);
 }
 
 void TTolvaneForm::DrawDebugLine() {
@@ -370,7 +401,9 @@ void TTolvaneForm::DrawDebugLine() {
 
 void TTolvaneForm::DrawLoadingBar() {
     UUtils::AddFrameTime(ElapsedTime);
-    double r = std::min(ElapsedTime / EstimatedTime, 1.0);
+    // No estimate left when no frame drew during the loading (the application
+    // was inactive throughout): the bar is full, as after any loading.
+    double r = EstimatedTime > 0 ? std::min(ElapsedTime / EstimatedTime, 1.0) : 1.0;
     TRect part{0, 0, static_cast<int>(std::nearbyint(r * 359)), 46};
     Frame0("loading/loadingbar")->DrawRect(part, 255, 220, 460, 1, 0);
     if (State == stLoading) {
@@ -422,6 +455,7 @@ void TTolvaneForm::LoadingDone() {
     State = stLoaded;
     Manager = std::make_unique<TManager>(Factories);
     Manager->SetInputCallback([this](bool Enabled) { SetInputEnabled(Enabled); });
+    Manager->OnSaveFailed = [this](const std::string& Message) { SaveFailed(Message); };
     FWindow->SetTimerInterval(10);
     ClickButton = std::make_unique<TGButton>();
     {
@@ -485,30 +519,48 @@ void TTolvaneForm::Resume() {
 
 // --- the program entry ----------------------------------------------------------------------
 
-int ProgramMain(TScreenFactories Factories, const std::function<void(TTolvaneForm&)>& RunLoop) {
+std::unique_ptr<TTolvaneForm> StartProgram(TScreenFactories Factories, int& Status) {
+    Status = 1;
     UUtils::InitUtils();
     if (!FileIO::FileExists("Config.xml") && !FileIO::FileExists("Tolvane.cfg")) {
         std::fprintf(stderr,
                      "7 Tolvane runs in its working folder: the current folder holds neither \"Config.xml\" "
                      "nor \"Tolvane.cfg\".\n");
-        return 1;
+        return nullptr;
     }
-    if (!UUtils::IsFirstInstance("7Tolvane")) {
-        WindowMessages::ShowMessage(WindowCaption, "7 Tolvane already running");
-        return 1;
-    }
-    std::unique_ptr<TTolvaneForm> form;
+    // A lock that cannot be taken at all (its folder cannot be made or
+    // written) ends the program with the reason, as a second instance does.
+    bool first = false;
     try {
-        form = std::make_unique<TTolvaneForm>(std::move(Factories));
+        first = UUtils::IsFirstInstance("7Tolvane");
     } catch (const std::exception& e) {
         WindowMessages::ShowMessage(WindowCaption, e.what());
-        return 1;
+        return nullptr;
     }
+    if (!first) {
+        WindowMessages::ShowMessage(WindowCaption, "7 Tolvane already running");
+        return nullptr;
+    }
+    try {
+        auto form = std::make_unique<TTolvaneForm>(std::move(Factories));
+        Status = 0;
+        return form;
+    } catch (const std::exception& e) {
+        WindowMessages::ShowMessage(WindowCaption, e.what());
+        return nullptr;
+    }
+}
+
+int ProgramMain(TScreenFactories Factories, const std::function<void(TTolvaneForm&)>& RunLoop) {
+    int status = 0;
+    std::unique_ptr<TTolvaneForm> form = StartProgram(std::move(Factories), status);
+    if (!form)
+        return status;
     if (RunLoop)
         RunLoop(*form);
     else
         form->Run();
-    int status = form->ExitCode();
+    status = form->ExitCode();
     form.reset();
     UUtils::FreeConfig();
     return status;

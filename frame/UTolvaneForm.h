@@ -77,6 +77,8 @@ public:
     // First-start bundles.
     static bool NeedsPackBuild();
     static void BuildPacks();
+    // The building's last log line for the milliseconds it took.
+    static std::string LoadingTimeLine(uint32_t Ms);
 
     // The debug line's text for a frame rate ("v1,0 FPS: 59,94").
     static std::string DebugLine(const std::string& Version, double Fps);
@@ -85,6 +87,8 @@ public:
     static constexpr const char* CheatCode = "quibzen";
 
 private:
+    // What a frame does between the scene's beginning and its end.
+    void DrawFrame();
     void DrawLoadingBar();
     void StartInitialLoading();
     void InitialLoadingBody();
@@ -100,6 +104,9 @@ private:
     void DrawDebugLine();
     // Ends the program at once with Message (status 1).
     void Fail(const std::string& Message);
+    // Shows what could not be saved; the program goes on to its end, with
+    // status 1.
+    void SaveFailed(const std::string& Message);
 
     TScreenFactories Factories;
     std::unique_ptr<TMainWindow> FWindow;
@@ -114,6 +121,11 @@ private:
     bool Closed = false;
     int FExitCode = 0;
 };
+
+// The program's start up to its message loop: the working folder's check,
+// the single-instance lock and the main window's creation. Null when the
+// program must end, with the status in Status (the reason shown already).
+std::unique_ptr<TTolvaneForm> StartProgram(TScreenFactories Factories, int& Status);
 
 // The program entry: runs in the working folder (the current directory must
 // hold the game's data). Returns the exit status. RunLoop runs the message

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -68,6 +69,25 @@ int RoundToInt(double v) {
 
 double RootNumber(const char* Name) {
     return UUtils::Config->ReadAttribute(Name).AsFloat();
+}
+
+// 0.7 s from now, Picture comes up centred at (450, 250): from transparent
+// at three tenths of its size to opaque at EndScale within 1 s. Look sets
+// the rest of its looks.
+void RiseAtCentre(TAnimation& A, const std::string& Picture, double EndScale,
+                  const std::function<void(TKey&)>& Look) {
+    A.AddKey(0.7);
+    auto from = A.AddKey(0);
+    from->X = 450;
+    from->Y = 250;
+    from->Anchor = akCentre;
+    from->Alpha = 0;
+    from->SetSprite(Picture);
+    from->Scale = 0.3;
+    Look(*from);
+    auto to = A.AddKey(1.0);
+    to->Alpha = 255;
+    to->Scale = EndScale;
 }
 
 // Frame 0 of the sequence the key is bound to, at (X, Y).
@@ -811,32 +831,12 @@ void TGameScreen::ShowTipAboutBlocks(int TipNo) {
 }
 
 void TGameScreen::ShowTrophy() {
-    BonusLight->AddKey(0.7);
-    auto light = BonusLight->AddKey(0);
-    light->X = 450;
-    light->Y = 250;
-    light->Anchor = akCentre;
-    light->Alpha = 0;
-    light->BlendMode = bmAdditive;
-    light->SetSprite("elements/bonuslight03");
-    light->AnimateAfterEnd = true;
-    light->FrameSpeed = 15;
-    light->Scale = 0.3;
-    auto lit = BonusLight->AddKey(1.0);
-    lit->Alpha = 255;
-    lit->Scale = 4.0;
-
-    Trophy->AddKey(0.7);
-    auto trophy = Trophy->AddKey(0);
-    trophy->X = 450;
-    trophy->Y = 250;
-    trophy->Anchor = akCentre;
-    trophy->Alpha = 0;
-    trophy->SetSprite("ui/mapscreen/trophy" + UUtils::IntToStr2(Level));
-    trophy->Scale = 0.3;
-    auto shown = Trophy->AddKey(1.0);
-    shown->Alpha = 255;
-    shown->Scale = 1.0;
+    RiseAtCentre(*BonusLight, "elements/bonuslight03", 4.0, [](TKey& k) {
+        k.BlendMode = bmAdditive;
+        k.AnimateAfterEnd = true;
+        k.FrameSpeed = 15;
+    });
+    RiseAtCentre(*Trophy, "ui/mapscreen/trophy" + UUtils::IntToStr2(Level), 1.0, [](TKey&) {});
 }
 
 void TGameScreen::WinSubLevel() {

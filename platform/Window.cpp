@@ -105,12 +105,23 @@ int VirtualKeyOf(int32_t k) {
 
 } // namespace WindowKeys
 
+namespace WindowSystem {
+
+void LeaveSignalsAlone() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+bool LacksFocusEvents(const char* VideoDriver) {
+    return VideoDriver &&
+           (SDL_strcasecmp(VideoDriver, "dummy") == 0 || SDL_strcasecmp(VideoDriver, "offscreen") == 0);
+}
+
+} // namespace WindowSystem
+
 namespace {
 
 void InitVideo() {
-    // Ctrl+C and SIGTERM end the program as signals do, instead of becoming
-    // close requests that the start-up states refuse.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    WindowSystem::LeaveSignalsAlone();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw EError(std::string("Cannot start the video system: ") + SDL_GetError());
 }
@@ -132,6 +143,7 @@ TMainWindow::TMainWindow(const std::string& Caption, int Width, int Height) {
         throw EError("Cannot create the window: " + err);
     }
     FWindowId = SDL_GetWindowID(FWindow);
+    FSupplyActivation = WindowSystem::LacksFocusEvents(SDL_GetCurrentVideoDriver());
     SDL_ShowCursor(SDL_DISABLE);
     FWakeEvent = SDL_RegisterEvents(1);
     FLastTick = Clock::TickCount();
@@ -210,6 +222,11 @@ void TMainWindow::Terminate() {
     FClosed = true;
 }
 
+bool TMainWindow::OwnEvent(uint32_t WindowId) const {
+    // 0: no window has the focus (and events that tests push).
+    return WindowId == 0 || WindowId == FWindowId;
+}
+
 void TMainWindow::HandleEvent(const SDL_Event& e) {
     if (FClosed)
         return;
@@ -251,6 +268,8 @@ void TMainWindow::HandleEvent(const SDL_Event& e) {
         }
         break;
     case SDL_KEYDOWN: {
+        if (!OwnEvent(e.key.windowID))
+            break;
         int vk = WindowKeys::VirtualKeyOf(e.key.keysym.sym);
         if (vk != 0) {
             TShiftState shift;
@@ -262,16 +281,21 @@ void TMainWindow::HandleEvent(const SDL_Event& e) {
         break;
     }
     case SDL_MOUSEMOTION:
-        Fire(OnMouseMove, e.motion.x, e.motion.y);
+        if (OwnEvent(e.motion.windowID))
+            Fire(OnMouseMove, e.motion.x, e.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        // The second press of a double click: the notification comes first.
-        if (e.button.clicks >= 2 && e.button.clicks % 2 == 0)
+        if (!OwnEvent(e.button.windowID))
+            break;
+        // The second press of a double click with the left button: the
+        // notification comes first. The other buttons only press twice.
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.clicks >= 2 && e.button.clicks % 2 == 0)
             Fire(OnDblClick);
         Fire(OnMouseDown, e.button.x, e.button.y);
         break;
     case SDL_MOUSEBUTTONUP:
-        Fire(OnMouseUp, e.button.x, e.button.y);
+        if (OwnEvent(e.button.windowID))
+            Fire(OnMouseUp, e.button.x, e.button.y);
         break;
     default:
         if (e.type == FWakeEvent)
@@ -282,8 +306,8 @@ void TMainWindow::HandleEvent(const SDL_Event& e) {
 
 bool TMainWindow::ProcessEvents() {
     // Drivers without focus events (the dummy and offscreen ones) never
-    // activate the application; a shown window counts as active then.
-    if (!FActivated && !FClosed) {
+    // activate the application; a shown window counts as active there.
+    if (FSupplyActivation && !FActivated && !FClosed) {
         FActivated = true;
         Fire(OnActivate);
     }

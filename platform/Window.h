@@ -26,6 +26,19 @@ struct TShiftState {
     bool Alt = false;
 };
 
+namespace WindowSystem {
+// Ctrl+C and SIGTERM end the program as signals do, instead of becoming close
+// requests that the start-up states refuse. SDL installs its handlers when
+// its first part starts (the sound engine's audio comes before the window),
+// so this is called before anything starts SDL.
+void LeaveSignalsAlone();
+// True for the video drivers that never send focus events (dummy and
+// offscreen): the main window supplies the first activation itself there, so
+// that frames run. Other drivers activate the application when the window
+// really has the focus, and not before.
+bool LacksFocusEvents(const char* VideoDriver);
+} // namespace WindowSystem
+
 namespace WindowKeys {
 // The Windows virtual-key code of an SDL key (layout-aware symbol); keypad
 // digits stay apart from the top-row digits; 0 for a key without one.
@@ -91,6 +104,9 @@ public:
 private:
     void RunPosted();
     void FireTimerIfDue();
+    // Input of another window of the program (the progress window's, left
+    // queued while it was shown) is not this window's.
+    bool OwnEvent(uint32_t WindowId) const;
 
     SDL_Window* FWindow = nullptr;
     uint32_t FWindowId = 0;
@@ -99,6 +115,7 @@ private:
     uint32_t FLastTick = 0;
     bool FClosed = false;
     bool FActivated = false;
+    bool FSupplyActivation = false;
     bool FMinimized = false;
     std::mutex FPostLock;
     std::deque<std::function<void()>> FPosted;

@@ -2,11 +2,14 @@
 // The whole program frame in a scratch home: a working folder that copies
 // the demo folder's configuration and links its pictures and sounds, fresh
 // XDG folders, a fake tick count that advances one timer interval a frame,
-// and SDL's dummy video and audio drivers. Bundles built once per test
+// SDL's dummy video and audio drivers, and no display (a failure's message
+// box would wait for a click). Bundles built once per test
 // program are copied in where a test does not look at the building itself.
 
+#include "tests/SdlEvents.h"
 #include "tests/TestSupport.h"
 
+#include "engine/UConfig.h"
 #include "engine/USpritePool.h"
 #include "frame/UGRegistry.h"
 #include "frame/UManager.h"
@@ -18,11 +21,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace programtest {
 
@@ -49,15 +56,21 @@ struct ProgramTest : ::testing::Test {
     ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path.c_str()};
     ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
     ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+    ScopedEnv x11{"DISPLAY", nullptr};
+    ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
     fs::path oldCwd = fs::current_path();
-    uint32_t now = 100000;
+    // Read by the loading thread too.
+    std::atomic<uint32_t> now{100000};
     TScreenFactories factories;
     std::unique_ptr<TTolvaneForm> form;
 
     void SetUp() override {
         MakeWorkFolder(dir.path / "work");
         fs::current_path(dir.path / "work");
-        Clock::SetTickSource([this] { return now; });
+        Clock::SetTickSource([this] { return now.load(); });
+        // The registry key comes from the configuration: values a test
+        // stores before the first form must land where the form reads them.
+        UUtils::LoadConfig();
     }
     void TearDown() override {
         form.reset();
@@ -70,22 +83,39 @@ struct ProgramTest : ::testing::Test {
 
     // Bundles of this test program's first build, copied into the data folder.
     void CopyBuiltBundles() {
-        static TempDir builtDir;
-        static bool done = false;
-        TempDir* built = &builtDir;
-        if (!done) {
-            done = true;
+        // One build of the bundles serves every test program of this build
+        // tree: the first to come builds them under a lock, the others copy.
+        // The demo folder's generation empties the cache.
+        const fs::path cache = TOLVANE_TEST_BUNDLE_DIR;
+        fs::create_directories(cache.parent_path());
+        struct FileLock {
+            int fd;
+            explicit FileLock(const std::string& path)
+                : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+                if (fd >= 0)
+                    ::flock(fd, LOCK_EX);
+            }
+            ~FileLock() {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        } lock(cache.string() + ".lock");
+        if (!fs::exists(cache / "complete")) {
+            fs::remove_all(cache);
+            fs::create_directories(cache);
             auto made = std::make_unique<TTolvaneForm>(factories);
             made.reset();
             for (auto& e : fs::directory_iterator(DataFolder()))
                 if (e.path().extension() == ".pak")
-                    fs::copy_file(e.path(), built->path / e.path().filename());
+                    fs::copy_file(e.path(), cache / e.path().filename());
             fs::remove_all(dir.path / "data");
             fs::remove_all(dir.path / "config");
+            FileIO::WriteFileAtomic((cache / "complete").string(), "");
         }
         fs::create_directories(DataFolder());
-        for (auto& e : fs::directory_iterator(built->path))
-            fs::copy_file(e.path(), DataFolder() + e.path().filename().string());
+        for (auto& e : fs::directory_iterator(cache))
+            if (e.path().extension() == ".pak")
+                fs::copy_file(e.path(), DataFolder() + e.path().filename().string());
     }
 
     void WriteRegistryInteger(const std::string& name, int value) {
@@ -114,24 +144,9 @@ struct ProgramTest : ::testing::Test {
         }
         return Done();
     }
-    void Push(uint32_t type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-            e.button.clicks = 1;
-        }
-        SDL_PushEvent(&e);
-    }
+    void Push(uint32_t type, int x, int y) { SdlEvents::PushMouse(type, x, y); }
     void Click(int x, int y) {
-        Push(SDL_MOUSEMOTION, x, y);
-        Push(SDL_MOUSEBUTTONDOWN, x, y);
-        Push(SDL_MOUSEBUTTONUP, x, y);
+        SdlEvents::PushClick(x, y);
         form->Window().ProcessEvents();
     }
     // A key-down of the layout's symbol sym; repeat marks one of a held key.

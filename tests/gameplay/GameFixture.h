@@ -36,9 +36,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
+
+// A high-score row in a failure message.
+inline void PrintTo(const THighScoreEntry& E, std::ostream* Os) {
+    *Os << "{" << E.Name << ", medals " << E.Medals << ", score " << E.Score << ", rank " << E.Rank << "}";
+}
 
 namespace gametest {
 
@@ -54,12 +60,7 @@ public:
 
     explicit RecordingManager(TScreenFactories F) : TManager(std::move(F)) {}
     void AddHighScore(const std::string& Name, int Score, int Medals, int Rank) override {
-        THighScoreEntry e;
-        e.Name = Name;
-        e.Score = Score;
-        e.Medals = Medals;
-        e.Rank = Rank;
-        Offered.push_back(e);
+        Offered.push_back(THighScoreEntry{Name, Medals, Score, Rank});
         TManager::AddHighScore(Name, Score, Medals, Rank);
     }
 };

@@ -31,14 +31,6 @@ protected:
         ClickShutter();
         ASSERT_TRUE(RunUntil([&] { return !GameShown(); }, 200));
     }
-    static THighScoreEntry Row(const std::string& Name, int Score, int Medals, int Rank) {
-        THighScoreEntry e;
-        e.Name = Name;
-        e.Score = Score;
-        e.Medals = Medals;
-        e.Rank = Rank;
-        return e;
-    }
 };
 
 TEST_F(GameEnd, AGameOverShowsTheHighScoresAndResetsTheProfileButForLevelPassAndYears) {
@@ -54,8 +46,8 @@ TEST_F(GameEnd, AGameOverShowsTheHighScoresAndResetsTheProfileButForLevelPassAnd
 
     EXPECT_EQ(Shown, std::vector<std::string>{"high scores 0 0"});
     // The game's score first, then the reset profile's.
-    EXPECT_EQ(Manager->Offered,
-              (std::vector<THighScoreEntry>{Row("Tess", 1500, 1, -1), Row("Tess", 0, 1, -1)}));
+    EXPECT_EQ(Manager->Offered, (std::vector<THighScoreEntry>{THighScoreEntry{"Tess", 1, 1500, -1},
+                                                              THighScoreEntry{"Tess", 1, 0, -1}}));
     EXPECT_EQ(p->Level, 3);
     EXPECT_EQ(p->Pass, 1);
     EXPECT_EQ(p->SubLevel, 1);
@@ -79,7 +71,8 @@ TEST_F(GameEnd, CompletingALevelMovesTheProfileOnAndShowsTheMapWithItsTrophy) {
     EXPECT_EQ(p->Lives, 3);
     EXPECT_GT(p->Score, 5000) << "the time left was drained into points";
     ASSERT_EQ(Manager->Offered.size(), 1u);
-    EXPECT_EQ(Manager->Offered[0], Row("Tess", static_cast<int>(std::nearbyint(p->Score)), 0, -1));
+    EXPECT_EQ(Manager->Offered[0],
+              (THighScoreEntry{"Tess", 0, static_cast<int>(std::nearbyint(p->Score)), -1}));
 }
 
 TEST_F(GameEnd, CompletingTheLastLevelStartsTheNextPassAndShowsTheFinalMapWithARank) {
@@ -118,7 +111,7 @@ TEST_F(GameEnd, AReplayLeavesTheProfileAloneAndReturnsToTheMapInPlayAnyMode) {
     EXPECT_EQ(p->Score, 777);
     EXPECT_EQ(p->Pass, 1);
     EXPECT_EQ(p->Lives, 2);
-    EXPECT_EQ(Manager->Offered, std::vector<THighScoreEntry>{Row("Tess", 777, 1, -1)})
+    EXPECT_EQ(Manager->Offered, (std::vector<THighScoreEntry>{THighScoreEntry{"Tess", 1, 777, -1}}))
         << "the profile's own row; the replay's score is used nowhere";
 }
 

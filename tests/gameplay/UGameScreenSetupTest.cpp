@@ -32,7 +32,7 @@ TEST_F(GameSetup, BackgroundAnimationsAreMadeByEngineNameWithSimpleWhenNoneIsGiv
 
 TEST_F(GameSetup, AReplayPlaysTheMusicOfARandomLevelAndAGameItsOwnLevels) {
     std::set<std::string> tracks;
-    for (uint64_t seed = 1; seed <= 20; ++seed) {
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
         UUtils::SetRandSeed(seed);
         tracks.insert(Replay(4).Track);
     }

@@ -15,6 +15,7 @@ struct WindowTest : ::testing::Test {
     uint32_t now = 1000;
     std::unique_ptr<TMainWindow> window;
     std::vector<std::string> log;
+    std::vector<std::string> firstLog;
 
     void SetUp() override {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -25,11 +26,14 @@ struct WindowTest : ::testing::Test {
         window->OnMouseDown = [this](int x, int y) { log.push_back("down " + Pos(x, y)); };
         window->OnMouseUp = [this](int x, int y) { log.push_back("up " + Pos(x, y)); };
         window->OnDblClick = [this] { log.push_back("dblclick"); };
+        window->OnMouseMove = [this](int x, int y) { log.push_back("move " + Pos(x, y)); };
         window->OnKeyDown = [this](int key, TShiftState s) {
             log.push_back("key " + std::to_string(key) + (s.Alt ? " alt" : ""));
         };
-        // Anything SDL queued while the window was made.
+        // Anything SDL queued while the window was made; the dummy driver
+        // sends no focus event, so the window activates the application.
         window->ProcessEvents();
+        firstLog = log;
         log.clear();
     }
     void TearDown() override {
@@ -41,10 +45,10 @@ struct WindowTest : ::testing::Test {
         e.button.windowID = SDL_GetWindowID(window->Handle());
         SDL_PushEvent(&e);
     }
-    void Button(uint32_t type, int x, int y, int clicks) {
+    void Button(uint32_t type, int x, int y, int clicks, uint8_t button = SDL_BUTTON_LEFT) {
         SDL_Event e{};
         e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
+        e.button.button = button;
         e.button.x = x;
         e.button.y = y;
         e.button.clicks = static_cast<uint8_t>(clicks);
@@ -63,6 +67,18 @@ TEST(WindowKeys, VirtualKeyCodes) {
     };
     for (auto [sdl, vk] : table)
         EXPECT_EQ(WindowKeys::VirtualKeyOf(sdl), vk) << SDL_GetKeyName(sdl);
+}
+
+TEST_F(WindowTest, OnlyADriverWithoutFocusEventsGetsTheFirstActivationSupplied) {
+    EXPECT_EQ(firstLog, std::vector<std::string>{"activate"});
+    window->ProcessEvents();
+    EXPECT_TRUE(log.empty()) << "supplied once";
+    const std::pair<const char*, bool> drivers[] = {
+        {"dummy", true},    {"offscreen", true}, {"x11", false},
+        {"wayland", false}, {"KMSDRM", false},   {nullptr, false},
+    };
+    for (auto [driver, supplied] : drivers)
+        EXPECT_EQ(WindowSystem::LacksFocusEvents(driver), supplied) << (driver ? driver : "none");
 }
 
 TEST_F(WindowTest, TimerTicksCoalesceAndFollowTheInterval) {
@@ -108,6 +124,38 @@ TEST_F(WindowTest, DoubleClickComesBeforeTheSecondPressAndKeysCarryModifiers) {
     window->ProcessEvents();
     EXPECT_EQ(log, (std::vector<std::string>{"down 10,20", "up 10,20", "dblclick", "down 11,21", "up 11,21",
                                              "key 13 alt", "key 13"}));
+}
+
+TEST_F(WindowTest, OnlyTheLeftButtonDoubleClicksAndOtherWindowsInputIsNotThisWindows) {
+    Button(SDL_MOUSEBUTTONDOWN, 10, 20, 1, SDL_BUTTON_RIGHT);
+    Button(SDL_MOUSEBUTTONUP, 10, 20, 1, SDL_BUTTON_RIGHT);
+    Button(SDL_MOUSEBUTTONDOWN, 10, 20, 2, SDL_BUTTON_RIGHT);
+    Button(SDL_MOUSEBUTTONUP, 10, 20, 2, SDL_BUTTON_RIGHT);
+    window->ProcessEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"down 10,20", "up 10,20", "down 10,20", "up 10,20"}));
+
+    // What the progress window left queued: a click and a key on it.
+    log.clear();
+    const uint32_t other = SDL_GetWindowID(window->Handle()) + 1;
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.clicks = 1;
+    e.button.windowID = other;
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = other;
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_RETURN;
+    e.key.windowID = other;
+    SDL_PushEvent(&e);
+    window->ProcessEvents();
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(WindowTest, CloseRequestsCanBeRefused) {

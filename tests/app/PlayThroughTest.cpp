@@ -15,47 +15,41 @@
 #include "frame/UTips.h"
 #include "gameplay/UField.h"
 #include "gameplay/UGameScreen.h"
-#include "menus/UGCongratulationsScreen.h"
 #include "menus/UGCreditsScreen.h"
 #include "menus/UGHelpScreen.h"
 #include "menus/UGHighScoresScreen.h"
 #include "menus/UGMainMenuScreen.h"
+#include "menus/UGMapScreen.h"
 #include "menus/UGNewPlayer.h"
+#include "menus/UScreenFactories.h"
 
 using namespace playtest;
 
 namespace {
 
-// The screens of the game, as the program entry hands them to the manager.
-TScreenFactories GameScreens() {
-    TScreenFactories f;
-    f.MainMenu = [](IManager* m) { return std::make_unique<TGMainMenuScreen>(m); };
-    f.Credits = [](IManager* m) { return std::make_unique<TGCreditsScreen>(m); };
-    f.HighScores = [](IManager* m) { return std::make_unique<TGHighScoresScreen>(m); };
-    f.Help = [](IManager* m) { return std::make_unique<TGHelpScreen>(m); };
-    f.Congratulations = [](IManager* m) { return std::make_unique<TCongratulationsScreen>(m); };
-    f.GameScreen = [](int Level, int SubLevel, double Score, double LifeScore, int Lives, bool PlayAny,
-                      IManager* m) {
-        return std::make_unique<TGameScreen>(Level, SubLevel, Score, LifeScore, Lives, PlayAny, m);
-    };
-    return f;
-}
-
 const char* const BundleIds[] = {"base",    "level01", "level02", "level03",
                                  "level04", "level05", "level06", "level07"};
 
-// Swaps made on the board before F5 takes over: as many as it takes in the
-// normal build, a few under the sanitizers, whose frames are slow.
+// The sanitizers' build draws every frame several times slower: it makes a
+// few swaps on the board before F5 takes over (the normal build as many as it
+// takes), and its fake clock takes longer steps: the game on a slower machine.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int RealSwaps = 4;
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
 #else
-constexpr int RealSwaps = 400;
+constexpr bool Sanitized = false;
 #endif
-
-// The fake clock's step while the game runs: 25 frames a second, and 4 while
+#else
+constexpr bool Sanitized = false;
+#endif
+constexpr int RealSwaps = Sanitized ? 4 : 400;
+// Frames on the menus (0: the timer's own interval), in the game, and while
 // nobody plays.
-constexpr uint32_t GameFrameMs = 40;
-constexpr uint32_t IdleFrameMs = 250;
+constexpr uint32_t MenuFrameMs = Sanitized ? 40 : 0;
+constexpr uint32_t GameFrameMs = Sanitized ? 100 : 40;
+constexpr uint32_t IdleFrameMs = Sanitized ? 1000 : 250;
 
 // The music volume the player sets in the options, and where its slider's
 // thumb then stands: the slider runs from 268 to 465 for 0 to 100.
@@ -81,6 +75,7 @@ struct PlayThroughTest : ::testing::Test {
     TPlayDriver play;
 
     void SetUp() override {
+        play.StepMs = MenuFrameMs;
         fs::create_directories(home);
         fs::copy(TOLVANE_DEMO_DIR, work, fs::copy_options::recursive);
         fs::current_path(work);
@@ -245,6 +240,7 @@ struct PlayThroughTest : ::testing::Test {
     // Swaps chosen from what the board shows, made with the mouse (clicks on
     // both cells or a drag, in turns), until the sub-level is won or
     // MaxSwaps are made; returns the swaps made.
+    int refused = 0;
     int PlayBySwaps(int MaxSwaps) {
         TGameScreen* g = Game();
         EXPECT_NE(g, nullptr);
@@ -262,6 +258,14 @@ struct PlayThroughTest : ::testing::Test {
                 continue;
             }
             TField* field = g->Field.get();
+            if (field->State == 4 && !field->Paused) {
+                // A marble stays chosen (a tip came up between the two
+                // clicks and took the second): a click on it puts it back.
+                const TPoint chosen = CellCentre(field->Sel1.Y, field->Sel1.X);
+                play.Click(chosen.X, chosen.Y);
+                play.MoveTo(Aside.X, Aside.Y);
+                continue;
+            }
             if (field->State != 1) {
                 play.Frame(GameFrameMs);
                 continue;
@@ -293,7 +297,7 @@ struct PlayThroughTest : ::testing::Test {
                 play.Drag(a.X, a.Y, b.X, b.Y);
             }
             ++swaps;
-            EXPECT_NE(field->State, 1) << "the swap was taken";
+            refused += field->State == 6;
             play.MoveTo(Aside.X, Aside.Y);
         }
         return swaps;
@@ -323,7 +327,18 @@ struct PlayThroughTest : ::testing::Test {
     // Level 1: real swaps until its first sub-level is won, F5 with the
     // cheat name for the other six; the level's trophy; the map.
     void Level1() {
-        play.Manager()->ContinueGame(); // TEMP until the map lands
+        auto* menu = play.CurrentAs<TGMainMenuScreen>();
+        ASSERT_NE(menu, nullptr);
+        play.ClickOn(menu, "bt_start");
+        auto* map = play.CurrentAs<TMapScreen>();
+        ASSERT_NE(map, nullptr) << "Play opens the map";
+        play.Wait(2.0);
+        play.Shot(shots, "map");
+        // A double click on the pin of the player's level plays it, after
+        // the iris has closed on the pin.
+        play.DoubleClick(TPlayDriver::Centre(*map->Pin(1)).X, TPlayDriver::Centre(*map->Pin(1)).Y);
+        EXPECT_TRUE(map->PlayPressed);
+        ASSERT_TRUE(play.RunUntil([&] { return Game() != nullptr; }, 5));
         StartSubLevel("level1-start");
         if (HasFatalFailure())
             return;
@@ -332,6 +347,8 @@ struct PlayThroughTest : ::testing::Test {
         ASSERT_EQ(g->SubLevel, 1);
         const int swaps = PlayBySwaps(RealSwaps);
         EXPECT_EQ(mismatches, 0) << "what the board showed was what it held";
+        EXPECT_EQ(refused, 0) << "every swap seen to make a line made one";
+        RecordProperty("swaps", swaps);
         if (g->State == gsPlaying) {
             // All the swaps this build makes (the sanitizers' build makes a
             // few): the rest of the sub-level by F5.
@@ -362,11 +379,15 @@ struct PlayThroughTest : ::testing::Test {
         levelScore = g->GetScore();
         // The level moves on by itself a few seconds after it was completed.
         ASSERT_TRUE(play.RunUntil([&] { return play.CurrentAs<TGameScreen>() == nullptr; }, 10, GameFrameMs));
+        map = play.CurrentAs<TMapScreen>();
+        ASSERT_NE(map, nullptr) << "a won level leads to the map";
+        EXPECT_EQ(map->JustCompletedLevel, 1);
         TPlayer* p = play.Manager()->GetCurrentPlayer();
         EXPECT_EQ(p->Level, 2);
         EXPECT_EQ(p->SubLevel, 1);
-        EXPECT_EQ(p->Completions[1], 1);
-        play.Wait(2.0);
+        EXPECT_EQ(p->Completions[1], 1) << "the trophy of the first site";
+        // The trophy flies to the shelf, the road to the next site is drawn.
+        play.Wait(4.0);
         play.Shot(shots, "map-trophy");
     }
     double levelScore = 0;
@@ -374,7 +395,10 @@ struct PlayThroughTest : ::testing::Test {
     // Level 2 left alone: the time runs out for every life, the game is
     // over and the high-score table takes the player's score.
     void LostGame() {
-        play.Manager()->ContinueGame(); // TEMP until the map lands
+        auto* map = play.CurrentAs<TMapScreen>();
+        ASSERT_NE(map, nullptr);
+        play.ClickOn(map, "bt_play");
+        ASSERT_TRUE(play.RunUntil([&] { return Game() != nullptr; }, 5));
         TGameScreen* g = Game();
         ASSERT_NE(g, nullptr);
         ASSERT_EQ(g->Level, 2);
@@ -444,7 +468,7 @@ TEST_F(PlayThroughTest, FirstStartToTheExitQuestionAndASecondStartFindsWhatItSav
 
     // --- the first start --------------------------------------------------------------
     NewRuntimeFolder("run1");
-    int status = play.RunProgram(GameScreens(), [&] {
+    int status = play.RunProgram(UScreenFactories::MakeScreenFactories(), [&] {
         // The bundles were built while the form was made, the progress
         // window counting the steps.
         ASSERT_GE(play.Progress.Looks, 1) << "no progress window was shown";
@@ -481,7 +505,7 @@ TEST_F(PlayThroughTest, FirstStartToTheExitQuestionAndASecondStartFindsWhatItSav
 
     // --- the second start ----------------------------------------------------------------
     NewRuntimeFolder("run2");
-    status = play.RunProgram(GameScreens(), [&] {
+    status = play.RunProgram(UScreenFactories::MakeScreenFactories(), [&] {
         EXPECT_EQ(play.Progress.Looks, 0) << "the bundles are there: nothing is built";
         StartToMenu(false);
         if (HasFatalFailure())

@@ -33,17 +33,6 @@ const char* const BundleIds[] = {"base",    "level01", "level02", "level03",
 // The sanitizers' build draws every frame several times slower: it makes a
 // few swaps on the board before F5 takes over (the normal build as many as it
 // takes), and its fake clock takes longer steps: the game on a slower machine.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
 constexpr int RealSwaps = Sanitized ? 4 : 400;
 // Frames on the menus (0: the timer's own interval), in the game, and while
 // nobody plays.
@@ -202,6 +191,7 @@ struct PlayThroughTest : ::testing::Test {
         return true;
     }
     bool tipShot = false;
+    bool boardShot = false;
 
     // The shutter of a sub-level, clicked once it is down: play begins.
     void StartSubLevel(const std::string& ShotName = "") {
@@ -282,6 +272,10 @@ struct PlayThroughTest : ::testing::Test {
                 continue;
             }
             looks = 0;
+            if (swaps == 3 && !boardShot) {
+                boardShot = true;
+                play.Shot(shots, "level1-board");
+            }
             CompareWithBoard(seen, *field);
             const std::optional<TSwap> swap = eyes.ChooseSwap(seen, random);
             if (!swap) {

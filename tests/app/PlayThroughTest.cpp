@@ -1,9 +1,13 @@
 // The whole game, end to end: the program entry as the game runs it, twice
-// in one fresh home over a copy of the demo folder. The first start builds
-// the bundles, a new player types a name, visits the screens of the menu and
-// leaves through the exit question; the second start finds what the first
-// one saved. Every screen on the way is written to the build tree's
-// "screens" folder.
+// in one fresh home over a copy of the demo folder, played through the
+// window layer as a player plays it. The first start builds the bundles; a
+// new player types a name, plays the first site from the map (the first
+// sub-level by swaps chosen from what the board shows, the others by F5 with
+// the cheat name), sees the trophy, loses the next site's game to the
+// high-score table, changes the music volume, visits the credits and the help
+// and leaves through the exit question. The second start finds the profile,
+// its level, the high score and the volume. Every screen on the way is
+// written to the build tree's "screens" folder.
 
 #include "BoardEyes.h"
 #include "PlayDriver.h"
@@ -241,8 +245,10 @@ struct PlayThroughTest : ::testing::Test {
         int swaps = 0;
         int looks = 0;
         play.MoveTo(Aside.X, Aside.Y);
+        // Far more than the time bar gives: a board that never settles ends too.
         const uint32_t until = play.Now + 400 * 1000;
-        while (g->State == gsPlaying && swaps<MaxSwaps&& static_cast<int32_t>(until - play.Now)> 0) {
+        auto timeLeft = [&] { return static_cast<int32_t>(until - play.Now) > 0; };
+        while (g->State == gsPlaying && swaps < MaxSwaps && timeLeft()) {
             if (CloseTip()) {
                 play.MoveTo(Aside.X, Aside.Y);
                 continue;
@@ -396,6 +402,8 @@ struct PlayThroughTest : ::testing::Test {
         TGameScreen* g = Game();
         ASSERT_NE(g, nullptr);
         ASSERT_EQ(g->Level, 2);
+        const int livesAtStart = g->GetLives();
+        EXPECT_GE(livesAtStart, 3);
         int lives = 0;
         while (!g->GameOver) {
             StartSubLevel();
@@ -419,7 +427,7 @@ struct PlayThroughTest : ::testing::Test {
             }
             ASSERT_TRUE(play.RunUntil([&] { return g->State == gsWaiting; }, 60, GameFrameMs));
         }
-        EXPECT_EQ(lives, 3) << "three lives";
+        EXPECT_EQ(lives, livesAtStart) << "a sub-level for every life";
         play.Wait(0.5);
         play.Shot(shots, "game-over");
         play.ClickOn(g->ShutterWidget.get());
@@ -456,7 +464,7 @@ struct PlayThroughTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(PlayThroughTest, FirstStartToTheExitQuestionAndASecondStartFindsWhatItSaved) {
+TEST_F(PlayThroughTest, AFirstStartPlaysThroughTheGameAndASecondStartFindsWhatItSaved) {
     const std::string name = "quibzen";
     ASSERT_EQ(name, TTolvaneForm::CheatCode) << "the player's name wins sub-levels with F5";
 

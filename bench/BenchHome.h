@@ -1,8 +1,9 @@
 #pragma once
 // The scratch home of the benchmarks that run the whole program: a temporary
-// folder with fresh XDG folders, SDL's dummy video and audio drivers, and a
-// working folder in it that copies the demo folder's configuration and links
-// its pictures and sounds. The working folder becomes the current directory.
+// folder with fresh XDG folders, SDL's dummy video and audio drivers, no
+// display, and a working folder in it that copies the demo folder's
+// configuration and links its pictures and sounds. The working folder
+// becomes the current directory.
 
 #include "engine/UUtils.h"
 
@@ -25,6 +26,9 @@ inline fs::path Enter() {
     ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // No display: a failure's message box would wait for a click.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
     const fs::path demo = TOLVANE_DEMO_DIR;
     const fs::path work = home / "work";
     fs::create_directories(work / "docs");

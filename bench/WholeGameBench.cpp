@@ -33,6 +33,7 @@
 #include "menus/UGHelpScreen.h"
 #include "menus/UGHighScoresScreen.h"
 #include "menus/UGMainMenuScreen.h"
+#include "menus/UGMapScreen.h"
 #include "menus/UGPlayAs.h"
 #include "menus/UScreenFactories.h"
 
@@ -228,11 +229,25 @@ double ThreadCpuMs() {
 }
 
 // What a frame showed, for its frame time.
-enum TShown { shMenu, shMenuDialog, shHighScores, shHelp, shGame, shCongratulations, shOther, shCount };
-const char* const ShownNames[shCount] = {"menu", "menu_dialog", "highscores", "help", "game", "congratulations",
-                                         "other"};
-const char* const ShownLabels[shCount] = {"main menu", "main menu with a dialog", "high-score table", "help",
-                                          "game", "congratulations", "other"};
+// A frame that makes a new game screen current (it reads the level's bundle)
+// counts apart.
+enum TShown {
+    shMenu,
+    shMenuDialog,
+    shHighScores,
+    shHelp,
+    shMap,
+    shGameStart,
+    shGame,
+    shCongratulations,
+    shOther,
+    shCount
+};
+const char* const ShownNames[shCount] = {"menu", "menu_dialog", "highscores", "help", "map", "game_start", "game",
+                                         "congratulations", "other"};
+const char* const ShownLabels[shCount] = {
+    "main menu", "main menu with a dialog", "high-score table", "help", "map", "into a game (level bundle)",
+    "game", "congratulations", "other"};
 
 // --- the phases ----------------------------------------------------------------------------
 
@@ -329,13 +344,15 @@ private:
 // and the player dialog opened and closed with Escape, the high-score table
 // and the help opened and left with Escape); in every third round the mouse
 // then rests until the idle high-score table has come and gone; then
-// "bt_start" (once the adventure is done, "bt_play_any") and a game: the
+// "bt_start" (once the adventure is done, "bt_play_any"), the map, whose
+// "bt_play" is clicked after 6 s (trophy and road drawn), and a game: the
 // shutter clicked open, and while the board waits for a move, a swap that
 // makes a line (TField::FindMove) clicked cell by cell; a tip that freezes
 // the play is clicked away. The player has the cheat name, so after
 // SubLevelPlay of real play F5 wins the sub-level: the hour goes through
-// every level's bundle, the map after each level and the congratulations. A
-// lost game leads to the high-score table, left with Escape.
+// every level's bundle, the map after each level and, from the final map's
+// "bt_exit", the congratulations. A lost game leads to the high-score table,
+// left with Escape.
 constexpr int SubLevelPlay = 45 * 100;
 
 class TScriptedPlayer {
@@ -380,11 +397,13 @@ public:
         } else if (dynamic_cast<TGHelpScreen*>(current)) {
             if (Since == 500)
                 P.Key(SDLK_ESCAPE);
-        } else if (Since == 100) {
-            // The map, as the manager makes it while the game has none of its
-            // own: it starts the player's next level.
-            ++MapShowings;
-            P.Manager().ContinueGame();
+        } else if (auto* map = dynamic_cast<TMapScreen*>(current)) {
+            // Once the trophy has landed and the road is drawn: the next
+            // level, or after the last one the congratulations.
+            if (Since == 0)
+                ++MapShowings;
+            if (Since == 600)
+                P.ClickOn(map->FindChild(map->Final ? "bt_exit" : "bt_play"));
         }
         ++Since;
     }
@@ -520,6 +539,8 @@ void Play(TFigureSink& Sink, int HourFrames) {
             shown = shHighScores;
         else if (dynamic_cast<TGHelpScreen*>(current))
             shown = shHelp;
+        else if (dynamic_cast<TMapScreen*>(current))
+            shown = shMap;
         else if (dynamic_cast<TGameScreen*>(current))
             shown = shGame;
         else if (dynamic_cast<TCongratulationsScreen*>(current))
@@ -529,6 +550,8 @@ void Play(TFigureSink& Sink, int HourFrames) {
         p.Frame();
         const double cpuMs = ThreadCpuMs() - c0;
         const double wallMs = std::chrono::duration<double, std::milli>(clock::now() - w0).count();
+        if (p.Current() != current && dynamic_cast<TGameScreen*>(p.Current()))
+            shown = shGameStart;
         cpu[shown].Add(cpuMs);
         wall[shown].Add(wallMs);
         if (auto* g = dynamic_cast<TGameScreen*>(current); g && g == p.Current())

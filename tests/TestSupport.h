@@ -9,6 +9,20 @@
 #include <optional>
 #include <string>
 
+// The build runs under AddressSanitizer (GCC and Clang): whole-program tests
+// do fewer rounds there, where every frame costs several times more.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool Sanitized = true;
+#else
+inline constexpr bool Sanitized = false;
+#endif
+#else
+inline constexpr bool Sanitized = false;
+#endif
+
 // A scratch folder under /tmp, removed with everything in it at the end of
 // the scope. Its path has no dot, so frame counts read from file names come
 // from the names alone.

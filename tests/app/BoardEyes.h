@@ -8,13 +8,16 @@
 #include "platform/ImageCodecs.h"
 #include "platform/SoftDevice.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace playtest {
@@ -89,9 +92,8 @@ public:
         return seen;
     }
 
-    // The best swap a player sees: the one whose lines take the most cells
-    // that still have tile layers, longer lines first; a special goes off
-    // when swapped. Ties go to the lower rows, then to chance.
+    // The best swap a player sees, by SwapValue; ties go to the lower rows
+    // (whose lines bring more marbles down), then to chance.
     std::optional<TSwap> ChooseSwap(const TBoardSeen& Seen, std::mt19937& Random) const {
         std::vector<TSwap> best;
         int bestValue = 0;
@@ -105,8 +107,10 @@ public:
                     if (value <= 0)
                         continue;
                     value = value * 16 + std::max(s.Row1, s.Row2);
-                    if (value > bestValue)
-                        best.clear(), bestValue = value;
+                    if (value > bestValue) {
+                        best.clear();
+                        bestValue = value;
+                    }
                     if (value == bestValue)
                         best.push_back(s);
                 }

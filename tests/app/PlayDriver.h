@@ -120,10 +120,15 @@ public:
     template <class T> T* CurrentAs() const { return dynamic_cast<T*>(Current()); }
 
     // --- time -----------------------------------------------------------------------------
-    // One timer tick Ms (default: the timer's interval) after the last: the
-    // waiting events, then the frame.
+    // The step of a frame when none is given; 0: the timer's interval.
+    uint32_t StepMs = 0;
+
+    // One timer tick Ms (default: StepMs) after the last: the waiting
+    // events, then the frame.
     void Frame(uint32_t Ms = 0) {
-        Now += Ms ? Ms : Form->Window().GetTimerInterval();
+        if (!Ms)
+            Ms = StepMs;
+        Now += std::max(Ms, Form->Window().GetTimerInterval());
         Form->Window().ProcessEvents();
     }
     void Frames(int N, uint32_t Ms = 0) {

@@ -1,9 +1,13 @@
 // The whole game, end to end: the program entry as the game runs it, twice
-// in one fresh home over a copy of the demo folder. The first start builds
-// the bundles, a new player types a name, visits the screens of the menu and
-// leaves through the exit question; the second start finds what the first
-// one saved. Every screen on the way is written to the build tree's
-// "screens" folder.
+// in one fresh home over a copy of the demo folder, played through the
+// window layer as a player plays it. The first start builds the bundles; a
+// new player types a name, plays the first site from the map (the first
+// sub-level by swaps chosen from what the board shows, the others by F5 with
+// the cheat name), sees the trophy, loses the next site's game to the
+// high-score table, changes the music volume, visits the credits and the help
+// and leaves through the exit question. The second start finds the profile,
+// its level, the high score and the volume. Every screen on the way is
+// written to the build tree's "screens" folder.
 
 #include "BoardEyes.h"
 #include "PlayDriver.h"
@@ -30,18 +34,15 @@ namespace {
 const char* const BundleIds[] = {"base",    "level01", "level02", "level03",
                                  "level04", "level05", "level06", "level07"};
 
-// Swaps made on the board before F5 takes over: as many as it takes in the
-// normal build, a few under the sanitizers, whose frames are slow.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int RealSwaps = 4;
-#else
-constexpr int RealSwaps = 400;
-#endif
-
-// The fake clock's step while the game runs: 25 frames a second, and 4 while
+// The sanitizers' build draws every frame several times slower: it makes a
+// few swaps on the board before F5 takes over (the normal build as many as it
+// takes), and its fake clock takes longer steps: the game on a slower machine.
+constexpr int RealSwaps = Sanitized ? 4 : 400;
+// Frames on the menus (0: the timer's own interval), in the game, and while
 // nobody plays.
-constexpr uint32_t GameFrameMs = 40;
-constexpr uint32_t IdleFrameMs = 250;
+constexpr uint32_t MenuFrameMs = Sanitized ? 40 : 0;
+constexpr uint32_t GameFrameMs = Sanitized ? 100 : 40;
+constexpr uint32_t IdleFrameMs = Sanitized ? 1000 : 250;
 
 // The music volume the player sets in the options, and where its slider's
 // thumb then stands: the slider runs from 268 to 465 for 0 to 100.
@@ -67,6 +68,7 @@ struct PlayThroughTest : ::testing::Test {
     TPlayDriver play;
 
     void SetUp() override {
+        play.StepMs = MenuFrameMs;
         fs::create_directories(home);
         fs::copy(TOLVANE_DEMO_DIR, work, fs::copy_options::recursive);
         fs::current_path(work);
@@ -193,6 +195,7 @@ struct PlayThroughTest : ::testing::Test {
         return true;
     }
     bool tipShot = false;
+    bool boardShot = false;
 
     // The shutter of a sub-level, clicked once it is down: play begins.
     void StartSubLevel(const std::string& ShotName = "") {
@@ -231,6 +234,7 @@ struct PlayThroughTest : ::testing::Test {
     // Swaps chosen from what the board shows, made with the mouse (clicks on
     // both cells or a drag, in turns), until the sub-level is won or
     // MaxSwaps are made; returns the swaps made.
+    int refused = 0;
     int PlayBySwaps(int MaxSwaps) {
         TGameScreen* g = Game();
         EXPECT_NE(g, nullptr);
@@ -241,8 +245,10 @@ struct PlayThroughTest : ::testing::Test {
         int swaps = 0;
         int looks = 0;
         play.MoveTo(Aside.X, Aside.Y);
+        // Far more than the time bar gives: a board that never settles ends too.
         const uint32_t until = play.Now + 400 * 1000;
-        while (g->State == gsPlaying && swaps<MaxSwaps&& static_cast<int32_t>(until - play.Now)> 0) {
+        auto timeLeft = [&] { return static_cast<int32_t>(until - play.Now) > 0; };
+        while (g->State == gsPlaying && swaps < MaxSwaps && timeLeft()) {
             if (CloseTip()) {
                 play.MoveTo(Aside.X, Aside.Y);
                 continue;
@@ -272,6 +278,10 @@ struct PlayThroughTest : ::testing::Test {
                 continue;
             }
             looks = 0;
+            if (swaps == 3 && !boardShot) {
+                boardShot = true;
+                play.Shot(shots, "level1-board");
+            }
             CompareWithBoard(seen, *field);
             const std::optional<TSwap> swap = eyes.ChooseSwap(seen, random);
             if (!swap) {
@@ -287,6 +297,7 @@ struct PlayThroughTest : ::testing::Test {
                 play.Drag(a.X, a.Y, b.X, b.Y);
             }
             ++swaps;
+            refused += field->State == 6;
             play.MoveTo(Aside.X, Aside.Y);
         }
         return swaps;
@@ -336,6 +347,8 @@ struct PlayThroughTest : ::testing::Test {
         ASSERT_EQ(g->SubLevel, 1);
         const int swaps = PlayBySwaps(RealSwaps);
         EXPECT_EQ(mismatches, 0) << "what the board showed was what it held";
+        EXPECT_EQ(refused, 0) << "every swap seen to make a line made one";
+        RecordProperty("swaps", swaps);
         if (g->State == gsPlaying) {
             // All the swaps this build makes (the sanitizers' build makes a
             // few): the rest of the sub-level by F5.
@@ -389,6 +402,8 @@ struct PlayThroughTest : ::testing::Test {
         TGameScreen* g = Game();
         ASSERT_NE(g, nullptr);
         ASSERT_EQ(g->Level, 2);
+        const int livesAtStart = g->GetLives();
+        EXPECT_GE(livesAtStart, 3);
         int lives = 0;
         while (!g->GameOver) {
             StartSubLevel();
@@ -412,7 +427,7 @@ struct PlayThroughTest : ::testing::Test {
             }
             ASSERT_TRUE(play.RunUntil([&] { return g->State == gsWaiting; }, 60, GameFrameMs));
         }
-        EXPECT_EQ(lives, 3) << "three lives";
+        EXPECT_EQ(lives, livesAtStart) << "a sub-level for every life";
         play.Wait(0.5);
         play.Shot(shots, "game-over");
         play.ClickOn(g->ShutterWidget.get());
@@ -449,7 +464,7 @@ struct PlayThroughTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(PlayThroughTest, FirstStartToTheExitQuestionAndASecondStartFindsWhatItSaved) {
+TEST_F(PlayThroughTest, AFirstStartPlaysThroughTheGameAndASecondStartFindsWhatItSaved) {
     const std::string name = "quibzen";
     ASSERT_EQ(name, TTolvaneForm::CheatCode) << "the player's name wins sub-levels with F5";
 

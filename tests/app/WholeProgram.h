@@ -10,9 +10,9 @@
 
 #include "tests/frame/ProgramFixture.h"
 
-#include "menus/UScreenFactories.h"
 #include "engine/UUtils.h"
 #include "frame/UManager.h"
+#include "menus/UScreenFactories.h"
 
 #include <cerrno>
 #include <chrono>
@@ -33,19 +33,6 @@ namespace wholetest {
 
 using namespace programtest;
 using Clocks = std::chrono::steady_clock;
-
-// Fewer rounds where the sanitizers make every start several times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
 
 inline const char* const BundleIds[] = {"base",    "level01", "level02", "level03",
                                         "level04", "level05", "level06", "level07"};

@@ -33,15 +33,15 @@ struct Figures {
     int NextStartsRunning = 0;
 
     std::string Text() const {
-        std::string s =
-            std::to_string(Rounds) + " rounds, " + std::to_string(Kills) + " kills (" +
-            std::to_string(EndedBeforeTheKill) + " sessions ended before their kill); after the kills " +
-            "\"Data\" was the old value " + std::to_string(DataOld) + " times, the new one " +
-            std::to_string(DataNew) + ", absent " + std::to_string(DataAbsent) + " (" +
-            std::to_string(KillsAfterTheSaveBegan) + " kills came during the close, " +
-            std::to_string(KillsInAWrite) + " in the middle of a write); temporaries " + "left by " +
-            std::to_string(TemporariesLeft) + " kills, all cleared by the next start " +
-            std::to_string(TemporariesClearedByTheNextStart) + " times; bundle files left:";
+        std::string s = std::to_string(Rounds) + " rounds, " + std::to_string(Kills) + " kills (" +
+                        std::to_string(EndedBeforeTheKill) +
+                        " sessions ended before their kill); after the kills " +
+                        "\"Data\" was the old value " + std::to_string(DataOld) + " times, the new one " +
+                        std::to_string(DataNew) + ", absent " + std::to_string(DataAbsent) + " (" +
+                        std::to_string(KillsAfterTheSaveBegan) + " kills came during the close, " +
+                        std::to_string(KillsInAWrite) + " in the middle of a write); a temporary left by " +
+                        std::to_string(TemporariesLeft) + " kills and gone after the next start " +
+                        std::to_string(TemporariesClearedByTheNextStart) + " times; bundle files left:";
         for (auto& [n, k] : BundlesLeft)
             s += " " + std::to_string(n) + " of 8 after " + std::to_string(k);
         s += "; the next starts read " + std::to_string(BundlesTakenAsTheyWere) +

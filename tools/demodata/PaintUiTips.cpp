@@ -20,7 +20,7 @@ const char* const kTips[10] = {
     "Boxes cannot be swapped. Clear the marbles below them to let them drop.",
     "A box has arrived. Bring it down to the bottom row and it goes to the conveyor.",
     "The super bonus! Match it to clear marbles all over the board.",
-    "All boxes are delivered, but some tiles are left. Clear them to finish.",
+    "Only tiles are left to do now. Clear every one of them to finish the stage.",
     "All tiles are clear, but boxes are still missing. Bring them down!",
 };
 

@@ -85,6 +85,13 @@ void TAnimation::ResetToCurrent() {
     AddKey(0)->Assign(state);
 }
 
+void TAnimation::DropFinishedKeys() {
+    if (!IsFinished())
+        return;
+    const PKey last = Keys.back();
+    std::erase_if(Keys, [&](const PKey& k) { return k != last && k->Sound.empty(); });
+}
+
 TKey& TAnimation::GetCurrent() {
     Rander();
     return Current;

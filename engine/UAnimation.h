@@ -64,6 +64,11 @@ public:
     void ClearKeys();
     // Replaces all keys by a still copy of the current state.
     void ResetToCurrent();
+    // For owners that give keys to an animation that is not being drawn (a
+    // hidden widget): its clock stands, so Draw never drops what those keys
+    // replace. Once finished, keeps only the last key and the keys whose
+    // sound has yet to play; raw pointers to the others become invalid.
+    void DropFinishedKeys();
 
     TKey* LastKey() const { return Keys.back().get(); }
     // Recomputes the current state for the clock and returns it (may fire

@@ -299,6 +299,10 @@ bool TGButton::HitTest(const TPoint& Point) {
 
 void TGButton::SetState(uint8_t S) {
     State = S;
+    // A hidden button is set back to normal each time its dialog hides, and
+    // nothing drops the keys of a widget that does not draw.
+    if (!Visible)
+        DropFinishedKeys();
     auto k = AddKey(0);
     if (S > 3) {
         return;

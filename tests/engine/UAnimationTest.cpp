@@ -607,6 +607,26 @@ TEST_F(KeySounds, ThePurgeKeepsAKeyWhoseSoundHasNotPlayed) {
     EXPECT_EQ(times(), (std::vector<double>{0.1, 1}));
 }
 
+TEST_F(KeySounds, DroppingFinishedKeysKeepsTheLastAndTheUnplayedSounds) {
+    FrameClock clock(0);
+    TAnimation a; // never drawn: the clock stays at 0
+    a.AddKey(0)->Sound = "fx/tick";
+    a.AddKey(0)->X = 5;
+    const PKey last = a.AddKey(0);
+    last->X = 9;
+    a.DropFinishedKeys();
+    ASSERT_EQ(a.GetKeys().size(), 2u);
+    EXPECT_EQ(a.GetKeys().front()->Sound, "fx/tick");
+    EXPECT_EQ(a.LastKey(), last.get());
+    EXPECT_EQ(a.GetCurrent().X, 9);
+    // Unfinished, nothing goes: the key ahead of the clock still moves it.
+    a.AddKey(1)->X = 20;
+    a.DropFinishedKeys();
+    EXPECT_EQ(a.GetKeys().size(), 3u);
+    a.Time = 0.5;
+    EXPECT_EQ(a.GetCurrent().X, 14.5);
+}
+
 TEST_F(KeySounds, AnUnknownSoundFailsWithTheEnginesMessage) {
     FrameClock clock(0.1);
     TAnimation a;

@@ -301,6 +301,21 @@ TEST(Button, HidingAPressedButtonClearsTheCaptureAndItsState) {
     EXPECT_EQ(b->State, 0);
 }
 
+TEST(Button, AButtonHiddenAgainAndAgainKeepsItsKeysFew) {
+    // A question inside a dialog is hidden each time the dialog opens, and a
+    // hidden widget is never drawn to drop its keys.
+    DemoScreen screen;
+    TGWidget root;
+    auto* b = root.AddChild(Box<TGButton>(0, 0, 50, 20));
+    for (int i = 0; i < 1000; ++i) {
+        root.SetVisible(true);
+        root.SetVisible(false);
+    }
+    EXPECT_LE(b->GetKeys().size(), 2u);
+    EXPECT_EQ(b->State, 0);
+    EXPECT_EQ(b->GetCurrent().Width, 50);
+}
+
 TEST(Button, FreedWidgetGivesUpTheCapture) {
     DemoScreen screen;
     TGWidget root;

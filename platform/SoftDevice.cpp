@@ -150,11 +150,8 @@ bool Resolve(TextureOp op, Leaf a1, Leaf a2, Leaf dif, uint32_t mask, int& kind,
         return false;
     }
     if (a1.kind == KConst && a2.kind == KConst) {
-        uint32_t v = 0;
-        for (int s = 0; s < 32; s += 8)
-            v |= Mul8((a1.value >> s) & 255, (a2.value >> s) & 255) << s;
         kind = KConst;
-        constant = v & mask;
+        constant = Mul8x4(a1.value, a2.value) & mask;
         return true;
     }
     if (a1.kind == KConst || a2.kind == KConst) {
@@ -262,10 +259,6 @@ void SoftDevice::PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t dif
             p.skip = true;
         if (all)
             alphaTest = false;
-        if (p.constSource && !p.pass[p.constA])
-            p.skip = true;
-        if (p.constSource)
-            alphaTest = false;
     }
     p.info.pass = p.pass.data();
 
@@ -286,14 +279,13 @@ void SoftDevice::PreparePipeline(Pipeline& p, bool constantDiffuse, uint32_t dif
             bk = BAdd;
         else
             bk = BGeneric;
-        if (p.constSource) {
-            if (bk == BAlpha && p.constA == 255) // an opaque colour replaces the pixel
-                bk = BOff;
-            if (bk == BAlpha && p.constA == 0)
-                p.skip = true;
-            if ((bk == BAdd || bk == BDarken) && p.constRgb == 0)
-                p.skip = true;
-        }
+    }
+    p.statesBlendKind = bk;
+    p.statesAlphaTest = alphaTest;
+    if (p.constSource) { // the alpha test and the blend decided once for the one colour
+        if ((alphaTest && !p.pass[p.constA]) || !BlendForColour(bk, (p.constA << 24) | p.constRgb))
+            p.skip = true;
+        alphaTest = false;
     }
     p.blendKind = bk;
     p.alphaTest = alphaTest;

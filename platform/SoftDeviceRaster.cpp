@@ -69,6 +69,15 @@ inline int WrapIndex(int64_t i, int size) {
     return static_cast<int>(m < 0 ? m + size : m);
 }
 
+// The stage result of one pixel of texel t and diffuse colour d, by the
+// general form (what every combine loop gives).
+inline uint32_t StagePixel(const SoftDevice::Pipeline& p, uint32_t t, uint32_t d) {
+    uint32_t cx, cy, ax, ay;
+    StageOperands(p.colorOp, p.colorArg1, p.colorArg2, t, d, cx, cy);
+    StageOperands(p.alphaOp, p.alphaArg1, p.alphaArg2, t, d, ax, ay);
+    return Mul8x4((cx & 0x00FFFFFFu) | (ax & 0xFF000000u), (cy & 0x00FFFFFFu) | (ay & 0xFF000000u));
+}
+
 // The stage result of a row of n pixels: the texels themselves where the
 // stage passes them on, else made into out. texRow: the texels (null: no
 // texture); difRow: the diffuse colours (null: difConst for every pixel).
@@ -77,12 +86,8 @@ const uint32_t* StageRow(const SoftDevice::Pipeline& p, const uint32_t* texRow, 
     if (p.identity)
         return texRow;
     if (p.generic) {
-        for (int i = 0; i < n; ++i) {
-            uint32_t t = texRow ? texRow[i] : 0xFFFFFFFFu;
-            uint32_t d = difRow ? difRow[i] : difConst;
-            out[i] = StagePart(p.colorOp, p.colorArg1, p.colorArg2, t, d, 0x00FFFFFFu) |
-                     StagePart(p.alphaOp, p.alphaArg1, p.alphaArg2, t, d, 0xFF000000u);
-        }
+        for (int i = 0; i < n; ++i)
+            out[i] = StagePixel(p, texRow ? texRow[i] : 0xFFFFFFFFu, difRow ? difRow[i] : difConst);
     } else if (p.constCombine) {
         CombineConst(texRow, p.factors, out, n);
     } else {
@@ -261,6 +266,19 @@ int32_t SoftDevice::DrawStrip(const RasterVertex* v, int triangleCount) {
     return SoftResult::Ok;
 }
 
+// The pixels whose centres lie in [x0, x1) x [y0, y1) (1/256 pixel), within
+// the screen: [px0, px1) x [py0, py1); false when there are none.
+inline __attribute__((always_inline)) bool SoftDevice::ScreenPixels(int64_t x0, int64_t y0, int64_t x1,
+                                                                    int64_t y1, int& px0, int& py0, int& px1,
+                                                                    int& py1) const {
+    px0 = static_cast<int>(CeilDiv(x0, SubPixel));
+    px1 = static_cast<int>(CeilDiv(x1, SubPixel));
+    py0 = static_cast<int>(CeilDiv(y0, SubPixel));
+    py1 = static_cast<int>(CeilDiv(y1, SubPixel));
+    ClipRect(px0, py0, px1, py1);
+    return px0 < px1 && py0 < py1;
+}
+
 // An axis-aligned quad whose texture position follows x along the width and
 // y along the height: v[0], v[1] share one horizontal edge, v[2], v[3] the other.
 // Every pixel takes the one diffuse colour color.
@@ -277,26 +295,17 @@ void SoftDevice::DrawRect(const RasterVertex* v, uint32_t color) {
 // give one texel).
 void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double u0, double u1, int64_t ux0,
                             int64_t ux1, double v0, double v1, int64_t vy0, int64_t vy1, uint32_t color) {
-    int px0 = static_cast<int>(CeilDiv(x0, SubPixel)), px1 = static_cast<int>(CeilDiv(x1, SubPixel));
-    int py0 = static_cast<int>(CeilDiv(y0, SubPixel)), py1 = static_cast<int>(CeilDiv(y1, SubPixel));
-    ClipRect(px0, py0, px1, py1);
-    if (px0 >= px1 || py0 >= py1)
+    int px0, py0, px1, py1;
+    if (!ScreenPixels(x0, y0, x1, y1, px0, py0, px1, py1))
         return;
     const Pipeline& p = GetPipeline(true, color);
     if (p.skip)
         return;
-    int n = px1 - px0;
-    const uint32_t* src = nullptr;
     if (p.constSource) {
-        uint32_t s = (p.constA << 24) | p.constRgb;
-        if (p.blendKind == BOff && !p.alphaTest) { // the colour replaces the pixels
-            for (int py = py0; py < py1; ++py)
-                FillSpan(backBuffer_.data() + static_cast<size_t>(py) * bbWidth_ + px0, n, s & 0x00FFFFFFu);
-            return;
-        }
-        std::fill_n(srcSpan_.data(), n, s);
-        src = srcSpan_.data();
+        BlendColorRect(px0, py0, px1, py1, (p.constA << 24) | p.constRgb, p.blendKind, p);
+        return;
     }
+    int n = px1 - px0;
     const SoftTexture* tex = p.needTex ? p.tex : nullptr;
     TexelRun run = TexelRun::Any, runY = TexelRun::Any;
     int firstX = 0, firstY = 0;
@@ -356,10 +365,28 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
             BlendAlphaCombined(dst, texRow, p.factors, n);
             continue;
         }
-        if (!p.constSource)
-            src = StageRow(p, texRow, nullptr, color, srcSpan_.data(), n);
-        p.blend(dst, src, n, p.info);
+        p.blend(dst, StageRow(p, texRow, nullptr, color, srcSpan_.data(), n), n, p.info);
     }
+}
+
+// The pixels [px0, px1) x [py0, py1), within the screen, under the one
+// source colour s in blend kind bk (no alpha test: s has passed it).
+void SoftDevice::BlendColorRect(int px0, int py0, int px1, int py1, uint32_t s, int bk, const Pipeline& p) {
+    const int n = px1 - px0;
+    uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py0) * bbWidth_ + px0;
+    if (bk == BOff) { // the colour replaces the pixels
+        for (int py = py0; py < py1; ++py, dst += bbWidth_)
+            FillSpan(dst, n, s & 0x00FFFFFFu);
+        return;
+    }
+    if (n <= NarrowRow) { // a point's square, mostly
+        BlendColorRowsNarrow(dst, bbWidth_, n, py1 - py0, s, bk, p.info);
+        return;
+    }
+    std::fill_n(srcSpan_.data(), n, s);
+    const BlendFn blend = BlendLoop(bk, false);
+    for (int py = py0; py < py1; ++py, dst += bbWidth_)
+        blend(dst, srcSpan_.data(), n, p.info);
 }
 
 // 1 / area, kept for the next quad of the same size (the cells of a grid).
@@ -391,10 +418,8 @@ bool SoftDevice::DrawGradientRect(const RasterVertex* v) {
         return true;
     int64_t x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
     int64_t y0 = std::min(v[0].y, v[2].y), y1 = std::max(v[0].y, v[2].y);
-    int px0 = static_cast<int>(CeilDiv(x0, SubPixel)), px1 = static_cast<int>(CeilDiv(x1, SubPixel));
-    int py0 = static_cast<int>(CeilDiv(y0, SubPixel)), py1 = static_cast<int>(CeilDiv(y1, SubPixel));
-    ClipRect(px0, py0, px1, py1);
-    if (px0 >= px1 || py0 >= py1)
+    int px0, py0, px1, py1;
+    if (!ScreenPixels(x0, y0, x1, y1, px0, py0, px1, py1))
         return true;
 
     // The diagonal v1 -> v2 oriented as an edge of the first triangle taken
@@ -664,10 +689,26 @@ int32_t SoftDevice::DrawPointList(const ColorVertex* vertices, int count) {
     if (size > 64.0f)
         size = 64.0f;
     int64_t half = static_cast<int64_t>(std::nearbyint(static_cast<double>(size) * SubPixel / 2));
+    if (count == 0)
+        return SoftResult::Ok;
+    // Every pixel of a point takes the texel at (0, 0) and the point's colour,
+    // so each point is a rectangle of one source colour: the pipeline made
+    // for one of them serves all, and what depends on the colour (the stage
+    // result, the alpha test, a constant source's choice of blend) is decided
+    // per point, as the pipeline made for the point's own colour decides it.
+    const Pipeline& p = GetPipeline(true, vertices[0].Color);
+    const uint32_t texel = p.tex ? p.tex->Texel(0, 0) : 0xFFFFFFFFu;
     for (int i = 0; i < count; ++i) {
-        const auto& s = vertices[i];
-        RasterVertex r = ToRaster(s.X, s.Y, s.Z, s.Color, 0, 0);
-        RasterRect(r.x - half, r.y - half, r.x + half, r.y + half, 0, 0, 0, 0, 0, 0, 0, 0, s.Color);
+        const auto& v = vertices[i];
+        RasterVertex r = ToRaster(v.X, v.Y, v.Z, v.Color, 0, 0);
+        int px0, py0, px1, py1;
+        if (!ScreenPixels(r.x - half, r.y - half, r.x + half, r.y + half, px0, py0, px1, py1))
+            continue;
+        const uint32_t s = StagePixel(p, texel, v.Color);
+        int bk = p.statesBlendKind;
+        if ((p.statesAlphaTest && !p.pass[s >> 24]) || (p.constSource && !BlendForColour(bk, s)))
+            continue;
+        BlendColorRect(px0, py0, px1, py1, s, bk, p);
     }
     return SoftResult::Ok;
 }

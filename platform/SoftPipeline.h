@@ -33,6 +33,10 @@ struct SoftDevice::Pipeline {
     uint32_t constA = 0;
     int blendKind = SoftSpans::BOff;
     bool alphaTest = false;
+    // The blend kind and alpha test as the states set them, before a constant
+    // source chose for its colour (a point list chooses per point).
+    int statesBlendKind = SoftSpans::BOff;
+    bool statesAlphaTest = false;
     SoftSpans::BlendFn blend = nullptr;
     SoftSpans::BlendInfo info{};
     std::array<uint8_t, 256> pass{};
@@ -40,6 +44,17 @@ struct SoftDevice::Pipeline {
     TextureOp colorOp{}, alphaOp{};
     TextureArg colorArg1{}, colorArg2{}, alphaArg1{}, alphaArg2{};
 };
+
+// For a source of the one colour s on every pixel: the cheapest blend kind
+// that gives the pixels blend kind bk gives (BOff where an opaque colour
+// replaces them); false where they stay as they are.
+inline bool BlendForColour(int& bk, uint32_t s) {
+    using namespace SoftSpans;
+    const uint32_t a = s >> 24, rgb = s & 0x00FFFFFFu;
+    if (bk == BAlpha && a == 255)
+        bk = BOff;
+    return !((bk == BAlpha && a == 0) || ((bk == BAdd || bk == BDarken) && rgb == 0));
+}
 
 // What a pipeline is made from: the states, the texture (its format too: a
 // texture may come again at the address of a freed one) and the diffuse key.

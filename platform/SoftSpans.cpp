@@ -104,30 +104,6 @@ void CombineConst(const uint32_t* tex, const CombineFactors& f, uint32_t* out, i
     }
 }
 
-uint32_t StagePart(TextureOp op, TextureArg arg1, TextureArg arg2, uint32_t tex, uint32_t dif,
-                   uint32_t mask) {
-    auto pick = [&](TextureArg a) { return a == TextureArg::Texture ? tex : dif; };
-    uint32_t v;
-    switch (op) {
-    case TextureOp::Disable:
-        v = dif;
-        break;
-    case TextureOp::SelectArg1:
-        v = pick(arg1);
-        break;
-    case TextureOp::SelectArg2:
-        v = pick(arg2);
-        break;
-    default: {
-        uint32_t x = pick(arg1), y = pick(arg2);
-        v = 0;
-        for (int s = 0; s < 32; s += 8)
-            v |= Mul8((x >> s) & 255, (y >> s) & 255) << s;
-    }
-    }
-    return v & mask;
-}
-
 // --- per-span blending -------------------------------------------------------------------
 
 namespace {
@@ -150,6 +126,44 @@ inline uint32_t Factor(BlendFactor f, uint32_t sc, uint32_t sa) {
     return 0;
 }
 
+// Source pixel s blended onto d in blend kind BK (the alpha test aside).
+template <int BK> inline uint32_t BlendPixel(uint32_t s, uint32_t d, const BlendInfo& info) {
+    if constexpr (BK == BOff) {
+        return s & 0x00FFFFFFu;
+    } else if constexpr (BK == BAlpha) {
+        uint32_t a = s >> 24;
+        if (a == 0)
+            return d;
+        if (a == 255)
+            return s & 0x00FFFFFFu;
+        uint32_t ia = 255 - a;
+        // Red and blue side by side in 16-bit lanes (each sum stays below 65536).
+        uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        uint32_t g = Div255(((s >> 8) & 255) * a + ((d >> 8) & 255) * ia);
+        return rb | (g << 8);
+    } else if constexpr (BK == BDarken) {
+        uint32_t r = Mul8((d >> 16) & 255, 255 - ((s >> 16) & 255));
+        uint32_t g = Mul8((d >> 8) & 255, 255 - ((s >> 8) & 255));
+        uint32_t b = Mul8(d & 255, 255 - (s & 255));
+        return (r << 16) | (g << 8) | b;
+    } else if constexpr (BK == BAdd) {
+        uint32_t r = std::min<uint32_t>(255, ((s >> 16) & 255) + ((d >> 16) & 255));
+        uint32_t g = std::min<uint32_t>(255, ((s >> 8) & 255) + ((d >> 8) & 255));
+        uint32_t b = std::min<uint32_t>(255, (s & 255) + (d & 255));
+        return (r << 16) | (g << 8) | b;
+    } else {
+        uint32_t sa = s >> 24;
+        uint32_t out = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            uint32_t sc = (s >> shift) & 255, dc = (d >> shift) & 255;
+            uint32_t v = (sc * Factor(info.src, sc, sa) + dc * Factor(info.dst, sc, sa) + 127) / 255;
+            out |= std::min<uint32_t>(v, 255) << shift;
+        }
+        return out;
+    }
+}
+
 // One pixel at a time; BlendSpan hands it what the vector loop leaves.
 template <int BK, bool AlphaTest>
 inline void BlendScalar(uint32_t* dst, const uint32_t* src, int i0, int n, const BlendInfo& info) {
@@ -159,46 +173,7 @@ inline void BlendScalar(uint32_t* dst, const uint32_t* src, int i0, int n, const
             if (!info.pass[s >> 24])
                 continue;
         }
-        if constexpr (BK == BOff) {
-            dst[i] = s & 0x00FFFFFFu;
-        } else if constexpr (BK == BAlpha) {
-            uint32_t a = s >> 24;
-            if (a == 0)
-                continue;
-            if (a == 255) {
-                dst[i] = s & 0x00FFFFFFu;
-                continue;
-            }
-            uint32_t d = dst[i];
-            uint32_t ia = 255 - a;
-            // Red and blue side by side in 16-bit lanes (each sum stays below 65536).
-            uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
-            rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-            uint32_t g = Div255(((s >> 8) & 255) * a + ((d >> 8) & 255) * ia);
-            dst[i] = rb | (g << 8);
-        } else if constexpr (BK == BDarken) {
-            uint32_t d = dst[i];
-            uint32_t r = Mul8((d >> 16) & 255, 255 - ((s >> 16) & 255));
-            uint32_t g = Mul8((d >> 8) & 255, 255 - ((s >> 8) & 255));
-            uint32_t b = Mul8(d & 255, 255 - (s & 255));
-            dst[i] = (r << 16) | (g << 8) | b;
-        } else if constexpr (BK == BAdd) {
-            uint32_t d = dst[i];
-            uint32_t r = std::min<uint32_t>(255, ((s >> 16) & 255) + ((d >> 16) & 255));
-            uint32_t g = std::min<uint32_t>(255, ((s >> 8) & 255) + ((d >> 8) & 255));
-            uint32_t b = std::min<uint32_t>(255, (s & 255) + (d & 255));
-            dst[i] = (r << 16) | (g << 8) | b;
-        } else {
-            uint32_t d = dst[i];
-            uint32_t sa = s >> 24;
-            uint32_t out = 0;
-            for (int shift = 0; shift <= 16; shift += 8) {
-                uint32_t sc = (s >> shift) & 255, dc = (d >> shift) & 255;
-                uint32_t v = (sc * Factor(info.src, sc, sa) + dc * Factor(info.dst, sc, sa) + 127) / 255;
-                out |= std::min<uint32_t>(v, 255) << shift;
-            }
-            dst[i] = out;
-        }
+        dst[i] = BlendPixel<BK>(s, dst[i], info);
     }
 }
 
@@ -271,6 +246,24 @@ constexpr auto BlendTable = MakeBlendTable(std::make_index_sequence<10>{});
 
 BlendFn BlendLoop(int bk, bool alphaTest) {
     return BlendTable[static_cast<size_t>(bk * 2 + (alphaTest ? 1 : 0))];
+}
+
+namespace {
+template <int BK>
+void NarrowColorRows(uint32_t* dst, ptrdiff_t pitch, int n, int rows, uint32_t s, const BlendInfo& info) {
+    for (int r = 0; r < rows; ++r, dst += pitch)
+        for (int i = 0; i < n; ++i)
+            dst[i] = BlendPixel<BK>(s, dst[i], info);
+}
+using NarrowColorRowsFn = void (*)(uint32_t*, ptrdiff_t, int, int, uint32_t, const BlendInfo&);
+constexpr std::array<NarrowColorRowsFn, 5> NarrowColorRowsTable = {
+    &NarrowColorRows<BOff>, &NarrowColorRows<BAlpha>, &NarrowColorRows<BDarken>, &NarrowColorRows<BAdd>,
+    &NarrowColorRows<BGeneric>};
+} // namespace
+
+void BlendColorRowsNarrow(uint32_t* dst, ptrdiff_t pitch, int n, int rows, uint32_t s, int bk,
+                          const BlendInfo& info) {
+    NarrowColorRowsTable[static_cast<size_t>(bk)](dst, pitch, n, rows, s, info);
 }
 
 void BlendAlphaRamp(uint32_t* dst, int n, int split, double b0, double s0, double b1, double s1,

@@ -33,6 +33,23 @@ inline uint32_t Mul8(uint32_t a, uint32_t b) {
     return Div255(a * b);
 }
 
+// Mul8 of each of the four channels of x and y.
+inline uint32_t Mul8x4(uint32_t x, uint32_t y) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i p = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(x)), zero),
+                                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero));
+    // Div255 in each lane: the high half of (p + 128) * 257.
+    p = _mm_mulhi_epu16(_mm_add_epi16(p, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+#else
+    uint32_t v = 0;
+    for (int s = 0; s < 32; s += 8)
+        v |= Mul8((x >> s) & 255, (y >> s) & 255) << s;
+    return v;
+#endif
+}
+
 // A colour channel from an interpolated value: nearest, halves to even, 0..255.
 inline int Channel(double v) {
 #if defined(__SSE2__)
@@ -133,9 +150,28 @@ void CombineConst(const uint32_t* tex, const CombineFactors& f, uint32_t* out, i
 // alpha onto dst[i] (the BAlpha loop), for i < n, in one pass.
 void BlendAlphaCombined(uint32_t* dst, const uint32_t* tex, const CombineFactors& f, int n);
 
-// One part (mask: the colour or the alpha bits) of op(arg1, arg2) for one
-// pixel: the general form, for the combinations no loop above serves.
-uint32_t StagePart(TextureOp op, TextureArg arg1, TextureArg arg2, uint32_t tex, uint32_t dif, uint32_t mask);
+// One part (the colour or the alpha) of op(arg1, arg2) for one pixel, as
+// the product of x and y by channels (Mul8x4): a selection is its operand
+// times white. The general form, for the combinations no loop above serves.
+inline void StageOperands(TextureOp op, TextureArg arg1, TextureArg arg2, uint32_t tex, uint32_t dif,
+                          uint32_t& x, uint32_t& y) {
+    auto pick = [&](TextureArg a) { return a == TextureArg::Texture ? tex : dif; };
+    y = 0xFFFFFFFFu;
+    switch (op) {
+    case TextureOp::Disable:
+        x = dif;
+        break;
+    case TextureOp::SelectArg1:
+        x = pick(arg1);
+        break;
+    case TextureOp::SelectArg2:
+        x = pick(arg2);
+        break;
+    default:
+        x = pick(arg1);
+        y = pick(arg2);
+    }
+}
 
 // --- per-span blending -------------------------------------------------------------------
 
@@ -152,6 +188,16 @@ using BlendFn = void (*)(uint32_t* dst, const uint32_t* src, int n, const BlendI
 // The loop that blends a row of source pixels onto dst in blend kind bk,
 // with or without the alpha test.
 BlendFn BlendLoop(int bk, bool alphaTest);
+
+// Rows up to this wide go pixel by pixel through every blend loop (the
+// vector loops take four pixels at a time).
+constexpr int NarrowRow = 3;
+
+// Blends the one colour s onto rows of n pixels, row r at dst + r pitch,
+// pixel by pixel as BlendLoop(bk, false) blends a row of s, without a source
+// row or a call a row: for rows of at most NarrowRow pixels (a point's square).
+void BlendColorRowsNarrow(uint32_t* dst, ptrdiff_t pitch, int n, int rows, uint32_t s, int bk,
+                          const BlendInfo& info);
 
 // Blends the colour rgb over dst[i], i < n, as the BAlpha loop does, with
 // the alpha Channel(b0 + i s0) left of split and Channel(b1 + (i - split) s1)

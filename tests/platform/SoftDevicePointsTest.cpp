@@ -103,7 +103,7 @@ protected:
             return seed >> 8;
         };
         for (int i = 0; i < 160; ++i) {
-            uint32_t a = i % 5 == 0 ? 0u : i % 5 == 1 ? 255u : next() & 255;
+            uint32_t a = i % 5 == 0 ? 255u : i % 5 == 1 ? 0u : next() & 255;
             uint32_t rgb = i % 7 == 0 ? 0u : i % 7 == 1 ? 0xFFFFFFu : next() & 0xFFFFFF;
             // In eighths of a pixel, from beyond the left and top edges to
             // beyond the right and bottom ones; the first ones crowd together.

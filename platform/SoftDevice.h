@@ -354,13 +354,14 @@ private:
     // The pipeline for the current states and diffuse key: the current one
     // while no state changed, else the other kept one where it fits, else a new one.
     const Pipeline& GetPipeline(bool constantDiffuse, uint32_t diffuse);
+    // The pixels a rectangle in 1/256 pixel covers on the screen; false when none.
     bool ScreenPixels(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int& px0, int& py0, int& px1,
                       int& py1) const;
     // An axis-aligned quad of one diffuse colour.
     void DrawRect(const RasterVertex* v, uint32_t color);
     void RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, double u0, double u1, int64_t ux0,
                     int64_t ux1, double v0, double v1, int64_t vy0, int64_t vy1, uint32_t color);
-    // A rectangle of pixels under one source colour in blend kind bk with p's blend factors.
+    // Pixels under one source colour, in blend kind bk with p's blend factors.
     void BlendColorRect(int px0, int py0, int px1, int py1, uint32_t s, int bk, const Pipeline& p);
     bool DrawGradientRect(const RasterVertex* v);
     double InverseArea(int64_t area);

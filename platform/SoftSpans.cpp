@@ -24,11 +24,6 @@ void UseWideLoops(bool on) {
 
 namespace {
 #if defined(__SSE2__)
-// round(x / 255) in each 16-bit lane, x <= 255 * 255.
-// ((t + (t >> 8)) >> 8 with t = x + 128, as Div255, is the high half of t * 257.
-inline __m128i Div255x8(__m128i x) {
-    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-}
 // Lanes b g r a b g r a -> a a a a a a a a.
 inline __m128i BroadcastAlpha(__m128i px16) {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, 0xFF), 0xFF);

@@ -33,14 +33,20 @@ inline uint32_t Mul8(uint32_t a, uint32_t b) {
     return Div255(a * b);
 }
 
+#if defined(__SSE2__)
+// round(x / 255) in each 16-bit lane, x <= 255 * 255.
+// ((t + (t >> 8)) >> 8 with t = x + 128, as Div255, is the high half of t * 257.
+inline __m128i Div255x8(__m128i x) {
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+#endif
+
 // Mul8 of each of the four channels of x and y.
 inline uint32_t Mul8x4(uint32_t x, uint32_t y) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    __m128i p = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(x)), zero),
-                                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero));
-    // Div255 in each lane: the high half of (p + 128) * 257.
-    p = _mm_mulhi_epu16(_mm_add_epi16(p, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+    __m128i p = Div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(x)), zero),
+                                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(y)), zero)));
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
 #else
     uint32_t v = 0;

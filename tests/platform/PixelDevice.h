@@ -35,3 +35,14 @@ inline std::unique_ptr<SoftDevice> MakePixelDevice(int w, int h) {
     SetPixelProjection(*dev, w, h);
     return dev;
 }
+
+// The same in a scene, drawing quads of either winding, unlit; null when the
+// device cannot be made or the scene begun.
+inline std::unique_ptr<SoftDevice> MakePixelScene(int w, int h) {
+    std::unique_ptr<SoftDevice> dev = MakePixelDevice(w, h);
+    if (!dev || dev->BeginScene() != SoftResult::Ok)
+        return nullptr;
+    dev->SetRenderState(RenderState::CullMode, CullMode::None);
+    dev->SetRenderState(RenderState::Lighting, 0u);
+    return dev;
+}

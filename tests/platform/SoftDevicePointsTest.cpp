@@ -79,11 +79,8 @@ const float PointSizes[] = {1.0f, 2.5f, 7.0f};
 class SoftDevicePointsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dev = MakePixelDevice(W, H);
+        dev = MakePixelScene(W, H);
         ASSERT_TRUE(dev);
-        ASSERT_EQ(dev->BeginScene(), SoftResult::Ok);
-        dev->SetRenderState(RenderState::CullMode, CullMode::None);
-        dev->SetRenderState(RenderState::Lighting, 0u);
         ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, PixelFormat::A8R8G8B8, MemoryPool::Managed, page32),
                   SoftResult::Ok);
         ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, PixelFormat::A1R5G5B5, MemoryPool::Managed, page16),

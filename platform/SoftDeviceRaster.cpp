@@ -271,10 +271,13 @@ int32_t SoftDevice::DrawStrip(const RasterVertex* v, int triangleCount) {
 inline __attribute__((always_inline)) bool SoftDevice::ScreenPixels(int64_t x0, int64_t y0, int64_t x1,
                                                                     int64_t y1, int& px0, int& py0, int& px1,
                                                                     int& py1) const {
-    px0 = static_cast<int>(CeilDiv(x0, SubPixel));
-    px1 = static_cast<int>(CeilDiv(x1, SubPixel));
-    py0 = static_cast<int>(CeilDiv(y0, SubPixel));
-    py1 = static_cast<int>(CeilDiv(y1, SubPixel));
+    auto ceilPixel = [](int64_t v) { // CeilDiv(v, SubPixel): the arithmetic shift floors
+        return static_cast<int>((v + SubPixel - 1) >> SubPixelBits);
+    };
+    px0 = ceilPixel(x0);
+    px1 = ceilPixel(x1);
+    py0 = ceilPixel(y0);
+    py1 = ceilPixel(y1);
     ClipRect(px0, py0, px1, py1);
     return px0 < px1 && py0 < py1;
 }
@@ -371,7 +374,8 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
 
 // The pixels [px0, px1) x [py0, py1), within the screen, under the one
 // source colour s in blend kind bk (no alpha test: s has passed it).
-void SoftDevice::BlendColorRect(int px0, int py0, int px1, int py1, uint32_t s, int bk, const Pipeline& p) {
+inline __attribute__((always_inline)) void SoftDevice::BlendColorRect(int px0, int py0, int px1, int py1,
+                                                                      uint32_t s, int bk, const Pipeline& p) {
     const int n = px1 - px0;
     uint32_t* dst = backBuffer_.data() + static_cast<size_t>(py0) * bbWidth_ + px0;
     if (bk == BOff) { // the colour replaces the pixels

@@ -28,6 +28,22 @@ namespace {
 inline __m128i BroadcastAlpha(__m128i px16) {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, 0xFF), 0xFF);
 }
+// One to three pixels from p gathered into the low lanes of one register,
+// and stored back from one.
+inline __m128i LoadFew(const uint32_t* p, int r) {
+    __m128i d = r == 1 ? _mm_cvtsi32_si128(static_cast<int>(p[0]))
+                       : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return r == 3 ? _mm_unpacklo_epi64(d, _mm_cvtsi32_si128(static_cast<int>(p[2]))) : d;
+}
+inline void StoreFew(uint32_t* p, int r, __m128i v) {
+    if (r == 1) {
+        p[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+        return;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    if (r == 3)
+        p[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+}
 #endif
 } // namespace
 
@@ -246,6 +262,25 @@ BlendFn BlendLoop(int bk, bool alphaTest) {
 namespace {
 template <int BK>
 void NarrowColorRows(uint32_t* dst, ptrdiff_t pitch, int n, int rows, uint32_t s, const BlendInfo& info) {
+#if defined(__SSE2__)
+    if constexpr (BK == BAlpha) { // each row in one register, as the vector BAlpha loop blends it
+        const uint32_t a = s >> 24;
+        if (a == 0)
+            return;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sa = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s)), zero),
+                                           _mm_set1_epi16(static_cast<int16_t>(a)));
+        const __m128i ia = _mm_set1_epi16(static_cast<int16_t>(255 - a));
+        const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
+        for (int r = 0; r < rows; ++r, dst += pitch) {
+            __m128i d = LoadFew(dst, n);
+            __m128i xl = _mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia));
+            __m128i xh = _mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia));
+            StoreFew(dst, n, _mm_and_si128(_mm_packus_epi16(Div255x8(xl), Div255x8(xh)), rgbMask));
+        }
+        return;
+    }
+#endif
     for (int r = 0; r < rows; ++r, dst += pitch)
         for (int i = 0; i < n; ++i)
             dst[i] = BlendPixel<BK>(s, dst[i], info);
@@ -305,21 +340,8 @@ void BlendAlphaRamp(uint32_t* dst, int n, int split, double b0, double s0, doubl
         __m128i* dp = reinterpret_cast<__m128i*>(dst + i);
         _mm_storeu_si128(dp, blend4(_mm_loadu_si128(dp), i));
     }
-    int r = n - i;
-    if (r > 0) { // the last one to three pixels, gathered into one register
-        __m128i d = r == 1 ? _mm_cvtsi32_si128(static_cast<int>(dst[i]))
-                           : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
-        if (r == 3)
-            d = _mm_unpacklo_epi64(d, _mm_cvtsi32_si128(static_cast<int>(dst[i + 2])));
-        __m128i out = blend4(d, i);
-        if (r == 1) {
-            dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
-        } else {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), out);
-            if (r == 3)
-                dst[i + 2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
-        }
-    }
+    if (i < n) // the last one to three pixels, gathered into one register
+        StoreFew(dst + i, n - i, blend4(LoadFew(dst + i, n - i), i));
 #else
     for (; i < n; ++i) {
         double v = i < split ? b0 + static_cast<double>(i) * s0 : b1 + static_cast<double>(i - split) * s1;

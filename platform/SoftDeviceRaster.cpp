@@ -696,10 +696,11 @@ int32_t SoftDevice::DrawPointList(const ColorVertex* vertices, int count) {
     if (count == 0)
         return SoftResult::Ok;
     // Every pixel of a point takes the texel at (0, 0) and the point's colour,
-    // so each point is a rectangle of one source colour: the pipeline made
-    // for one of them serves all, and what depends on the colour (the stage
-    // result, the alpha test, a constant source's choice of blend) is decided
-    // per point, as the pipeline made for the point's own colour decides it.
+    // so each point is a rectangle of one source colour. One pipeline serves
+    // the list (the first point's; what in it hangs on that colour is left
+    // unused), and what a colour decides (the stage result, the alpha test, a
+    // constant source's choice of blend) is decided per point, as the
+    // pipeline made for the point's own colour decides it.
     const Pipeline& p = GetPipeline(true, vertices[0].Color);
     const uint32_t texel = p.tex ? p.tex->Texel(0, 0) : 0xFFFFFFFFu;
     for (int i = 0; i < count; ++i) {

@@ -195,13 +195,13 @@ using BlendFn = void (*)(uint32_t* dst, const uint32_t* src, int n, const BlendI
 // with or without the alpha test.
 BlendFn BlendLoop(int bk, bool alphaTest);
 
-// Rows up to this wide go pixel by pixel through every blend loop (the
-// vector loops take four pixels at a time).
+// Rows up to this wide are too narrow for the vector loops, which take four
+// pixels at a time.
 constexpr int NarrowRow = 3;
 
-// Blends the one colour s onto rows of n pixels, row r at dst + r pitch,
-// pixel by pixel as BlendLoop(bk, false) blends a row of s, without a source
-// row or a call a row: for rows of at most NarrowRow pixels (a point's square).
+// Blends the one colour s onto rows of n <= NarrowRow pixels (a point's
+// square), row r at dst + r pitch, as BlendLoop(bk, false) blends a row of s,
+// without a source row or a call a row.
 void BlendColorRowsNarrow(uint32_t* dst, ptrdiff_t pitch, int n, int rows, uint32_t s, int bk,
                           const BlendInfo& info);
 

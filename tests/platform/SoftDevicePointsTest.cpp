@@ -74,7 +74,7 @@ const AlphaTestSetup AlphaTests[] = {
     {"alpha at most 64", true, CompareFunc::LessEqual, 64},
 };
 
-const float PointSizes[] = {1.0f, 2.5f, 7.0f};
+const float PointSizes[] = {1.0f, 2.5f, 7.0f, 12.0f}; // 12: rows for the wide loops
 
 class SoftDevicePointsTest : public ::testing::Test {
 protected:

@@ -373,7 +373,9 @@ void SoftDevice::RasterRect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, doub
 }
 
 // The pixels [px0, px1) x [py0, py1), within the screen, under the one
-// source colour s in blend kind bk (no alpha test: s has passed it).
+// source colour s in blend kind bk, s having passed the alpha test (the rows
+// for the vector loops go through the loop that p's alpha test picks, which
+// leaves the byte above the colour as p's own blend leaves it).
 inline __attribute__((always_inline)) void SoftDevice::BlendColorRect(int px0, int py0, int px1, int py1,
                                                                       uint32_t s, int bk, const Pipeline& p) {
     const int n = px1 - px0;
@@ -388,7 +390,7 @@ inline __attribute__((always_inline)) void SoftDevice::BlendColorRect(int px0, i
         return;
     }
     std::fill_n(srcSpan_.data(), n, s);
-    const BlendFn blend = BlendLoop(bk, false);
+    const BlendFn blend = BlendLoop(bk, p.alphaTest);
     for (int py = py0; py < py1; ++py, dst += bbWidth_)
         blend(dst, srcSpan_.data(), n, p.info);
 }

@@ -151,41 +151,48 @@ protected:
         }
     }
 
+    // The list against its points as quads under one set of states, from
+    // the same background.
+    void ExpectListAsQuads(const StageSetup& s, const BlendSetup& b, const AlphaTestSetup& t, float size,
+                           bool wide) {
+        const std::string what = std::string(s.name) + "; " + b.name + "; " + t.name + "; size " +
+                                 std::to_string(size) + (wide ? "" : "; no wide loops");
+        const size_t n = static_cast<size_t>(W) * H;
+        SetStates(s, b, t, size);
+        FillBackground();
+        const std::vector<uint32_t> background(dev->BackBuffer(), dev->BackBuffer() + n);
+        DrawAsQuads(size);
+        const std::vector<uint32_t> expected(dev->BackBuffer(), dev->BackBuffer() + n);
+        FillBackground();
+        ASSERT_EQ(dev->DrawPointList(points.data(), static_cast<int>(points.size())), SoftResult::Ok);
+        const std::vector<uint32_t> drawn(dev->BackBuffer(), dev->BackBuffer() + n);
+        const auto wrong = std::mismatch(drawn.begin(), drawn.end(), expected.begin()).first;
+        const auto at = static_cast<int>(wrong - drawn.begin());
+        EXPECT_TRUE(wrong == drawn.end()) << what << ": (" << at % W << ", " << at / W << ") is " << std::hex
+                                          << *wrong << ", not " << expected[at];
+        // Every case draws something (one that draws nothing would prove
+        // nothing) but where the alpha test lets no point through: the alpha
+        // of the texel alone (0x9C or 255) is never at most 64.
+        const bool nonePasses = t.func == CompareFunc::LessEqual && s.alphaOp == TextureOp::SelectArg1 &&
+                                s.colorOp != TextureOp::Disable;
+        EXPECT_EQ(expected != background, !nonePasses) << what;
+    }
+
     std::unique_ptr<SoftDevice> dev;
     std::shared_ptr<SoftTexture> page32, page16;
     std::vector<ColorVertex> points;
 };
 
 TEST_F(SoftDevicePointsTest, ListDrawsAsOneColourQuadsByteForByte) {
-    const size_t n = static_cast<size_t>(W) * H;
-    for (const StageSetup& s : Stages)
-        for (const BlendSetup& b : Blends)
-            for (const AlphaTestSetup& t : AlphaTests)
-                for (float size : PointSizes) {
-                    const std::string what = std::string(s.name) + "; " + b.name + "; " + t.name + "; size " +
-                                             std::to_string(size);
-                    SetStates(s, b, t, size);
-                    FillBackground();
-                    const std::vector<uint32_t> background(dev->BackBuffer(), dev->BackBuffer() + n);
-                    DrawAsQuads(size);
-                    const std::vector<uint32_t> expected(dev->BackBuffer(), dev->BackBuffer() + n);
-                    FillBackground();
-                    ASSERT_EQ(dev->DrawPointList(points.data(), static_cast<int>(points.size())),
-                              SoftResult::Ok);
-                    const std::vector<uint32_t> drawn(dev->BackBuffer(), dev->BackBuffer() + n);
-                    const auto wrong = std::mismatch(drawn.begin(), drawn.end(), expected.begin()).first;
-                    const auto at = static_cast<int>(wrong - drawn.begin());
-                    EXPECT_TRUE(wrong == drawn.end()) << what << ": (" << at % W << ", " << at / W << ") is "
-                                                      << std::hex << *wrong << ", not " << expected[at];
-                    // Every case draws something (one that draws nothing would
-                    // prove nothing) but where the alpha test lets no point
-                    // through: the alpha of the texel alone (0x9C or 255) is
-                    // never at most 64.
-                    const bool nonePasses = t.func == CompareFunc::LessEqual &&
-                                            s.alphaOp == TextureOp::SelectArg1 &&
-                                            s.colorOp != TextureOp::Disable;
-                    EXPECT_EQ(expected != background, !nonePasses) << what;
-                }
+    for (bool wide : {true, false}) {
+        SoftDevice::UseWideLoops(wide);
+        for (const StageSetup& s : Stages)
+            for (const BlendSetup& b : Blends)
+                for (const AlphaTestSetup& t : AlphaTests)
+                    for (float size : PointSizes)
+                        ExpectListAsQuads(s, b, t, size, wide);
+    }
+    SoftDevice::UseWideLoops(true);
 }
 
 } // namespace

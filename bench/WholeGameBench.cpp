@@ -27,6 +27,7 @@
 #include "frame/UGOptions.h"
 #include "frame/UGRegistry.h"
 #include "frame/UPlayer.h"
+#include "frame/UTips.h"
 #include "gameplay/UField.h"
 #include "gameplay/UGameScreen.h"
 #include "menus/UGCongratulationsScreen.h"
@@ -347,8 +348,8 @@ private:
 // "bt_start" (once the adventure is done, "bt_play_any"), the map, whose
 // "bt_play" is clicked after 6 s (trophy and road drawn), and a game: the
 // shutter clicked open, and while the board waits for a move, a swap that
-// makes a line (TField::FindMove) clicked cell by cell; a tip that freezes
-// the play is clicked away. The player has the cheat name, so after
+// makes a line (TField::FindMove) clicked cell by cell; a tip, which
+// freezes the play, is clicked away. The player has the cheat name, so after
 // SubLevelPlay of real play F5 wins the sub-level: the hour goes through
 // every level's bundle, the map after each level and, from the final map's
 // "bt_exit", the congratulations and the table with the rank, and then
@@ -468,12 +469,14 @@ private:
             P.Click(400, 300);
             return;
         }
-        if (G.State != gsPlaying)
-            return;
-        if (G.Field->Paused) {
-            P.Click(400, 300); // a tip
+        // A tip freezes the play, also one that came just before the
+        // sub-level was won: the board waits for it to be closed.
+        if (!P.Manager().GetCurrentPlayer()->Tips->IsEmpty()) {
+            P.Click(400, 300);
             return;
         }
+        if (G.State != gsPlaying || G.Field->Paused)
+            return;
         if (Since == SecondClick) {
             P.Click(Second.X, Second.Y);
             return;

@@ -111,7 +111,8 @@ struct TTarget {
 
 class TMonkey {
 public:
-    TMonkey(TPlayDriver& Play, uint32_t Seed, bool Cheat) : FPlay(Play), FRandom(Seed), FCheat(Cheat) {
+    TMonkey(TPlayDriver& Play, uint32_t Seed, bool Cheat)
+        : FPlay(Play), FRandom(Seed), FFidgetRandom(Seed + 1), FCheat(Cheat) {
         FTargets.reserve(512);
         for (auto& s : FPictures)
             s.Pixels.resize(static_cast<size_t>(UGWidget::ScreenWidth) * UGWidget::ScreenHeight);
@@ -247,16 +248,22 @@ public:
         FocusAway();
     }
 
-    // Keys, clicks and the focus while the program starts up.
+    // Keys, clicks and the focus while the program starts up. How many
+    // there are depends on how long the loading thread takes in real time,
+    // so they draw from a random stream of their own: the run after the
+    // start stays the same.
     void Fidget() {
+        std::swap(FRandom, FFidgetRandom);
         const int roll = Pick(100);
         if (roll < 30)
-            return PressKey();
-        if (roll < 45)
-            return ClickAnywhere(Chance(20));
-        if (roll < 50)
-            return FocusAway();
-        FPlay.Frames(1 + Pick(20));
+            PressKey();
+        else if (roll < 45)
+            ClickAnywhere(Chance(20));
+        else if (roll < 50)
+            FocusAway();
+        else
+            FPlay.Frames(1 + Pick(20));
+        std::swap(FRandom, FFidgetRandom);
     }
 
     // Back to the main menu by the buttons a player would take, and the
@@ -461,6 +468,7 @@ private:
 
     TPlayDriver& FPlay;
     std::mt19937 FRandom;
+    std::mt19937 FFidgetRandom;
     bool FCheat;
     std::vector<TTarget> FTargets;
     int FAction = 0;

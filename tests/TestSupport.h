@@ -3,6 +3,9 @@
 
 #include "platform/Error.h"
 
+#include <malloc.h>
+
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -12,16 +15,30 @@
 // The build runs under AddressSanitizer (GCC and Clang): whole-program tests
 // do fewer rounds there, where every frame costs several times more.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool Sanitized = true;
+#define TOLVANE_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define TOLVANE_ASAN 1
+#endif
+#endif
+#if TOLVANE_ASAN
 inline constexpr bool Sanitized = true;
+// The sanitizer's allocator replaces malloc, so mallinfo2 does not see it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 inline constexpr bool Sanitized = false;
 #endif
+
+// The bytes the heap has handed out and not taken back (the sanitizer's
+// allocator counts its own).
+inline size_t HeapInUse() {
+#if TOLVANE_ASAN
+    return __sanitizer_get_current_allocated_bytes();
 #else
-inline constexpr bool Sanitized = false;
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 #endif
+}
 
 // A scratch folder under /tmp, removed with everything in it at the end of
 // the scope. Its path has no dot, so frame counts read from file names come

@@ -10,6 +10,7 @@
 #include "tests/engine/ImageWriters.h"
 
 #include "engine/UD3DDevice.h"
+#include "engine/UUtils.h"
 #include "frame/UManager.h"
 #include "frame/UTolvaneForm.h"
 #include "platform/Clock.h"
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +85,46 @@ struct TProgressSeen {
     std::vector<uint32_t> Pixels;
 };
 
+// A fresh home for the program: HOME and the XDG folders in a scratch
+// folder, SDL's dummy video and audio drivers, and a copy of the demo folder
+// as the working folder, all for the scope.
+struct TPlayHome {
+    TempDir Dir;
+    fs::path Home = Dir.path / "home";
+    fs::path Work = Dir.path / "work";
+    ScopedEnv HomeEnv{"HOME", Home.c_str()};
+    ScopedEnv DataEnv{"XDG_DATA_HOME", (Home / ".local/share").c_str()};
+    ScopedEnv ConfigEnv{"XDG_CONFIG_HOME", (Home / ".config").c_str()};
+    ScopedEnv CacheEnv{"XDG_CACHE_HOME", (Home / ".cache").c_str()};
+    ScopedEnv Video{"SDL_VIDEODRIVER", "dummy"};
+    ScopedEnv Audio{"SDL_AUDIODRIVER", "dummy"};
+    fs::path OldCwd = fs::current_path();
+
+    TPlayHome() {
+        fs::create_directories(Home);
+        fs::copy(TOLVANE_DEMO_DIR, Work, fs::copy_options::recursive);
+        fs::current_path(Work);
+    }
+    ~TPlayHome() { fs::current_path(OldCwd); }
+    TPlayHome(const TPlayHome&) = delete;
+    TPlayHome& operator=(const TPlayHome&) = delete;
+
+    // Each start gets a runtime folder of its own: this process keeps the
+    // instance lock of an earlier start, which the kernel would drop when
+    // the program ended.
+    void NewRuntimeFolder(const std::string& Name) {
+        const fs::path run = Dir.path / Name;
+        fs::create_directory(run);
+        fs::permissions(run, fs::perms::owner_all);
+        FRuntimeEnv.reset();
+        FRuntimeEnv = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", run.c_str());
+    }
+    fs::path DataFolder() const { return Home / ".local/share/7Tolvane"; }
+
+private:
+    std::unique_ptr<ScopedEnv> FRuntimeEnv;
+};
+
 class TPlayDriver {
 public:
     TTolvaneForm* Form = nullptr;
@@ -122,10 +164,13 @@ public:
     // --- time -----------------------------------------------------------------------------
     // The step of a frame when none is given; 0: the timer's interval.
     uint32_t StepMs = 0;
+    // The frames driven so far.
+    int FrameCount = 0;
 
     // One timer tick Ms (default: StepMs) after the last: the waiting
     // events, then the frame.
     void Frame(uint32_t Ms = 0) {
+        ++FrameCount;
         if (!Ms)
             Ms = StepMs;
         Now += std::max(Ms, Form->Window().GetTimerInterval());
@@ -154,6 +199,37 @@ public:
             Frame(Ms);
         }
         return true;
+    }
+
+    // --- the start ------------------------------------------------------------------------
+    // From the splash to the main menu: the loading, the click, the fade.
+    // From the click on every frame comes from the fake clock, and the game's
+    // random numbers start from Seed: the same input gives the same game.
+    // Shots, when given, takes the splash, the loading and the click to start.
+    void StartToMenu(uint32_t Seed, TScreenShots* Shots = nullptr) {
+        ASSERT_EQ(Form->State, TTolvaneForm::stSplash);
+        Wait(1.0);
+        if (Shots) {
+            Shot(*Shots, "splash");
+            EXPECT_GT(Colours(300, 200, 500, 400), 10) << "the splash picture shows";
+        }
+        ASSERT_TRUE(RunUntil([&] { return Form->State == TTolvaneForm::stLoading; }));
+        Wait(1.0);
+        if (Shots)
+            Shot(*Shots, "loading");
+        ASSERT_TRUE(RunUntil([&] { return Form->State == TTolvaneForm::stLoaded; }));
+        Frames(5);
+        if (Shots)
+            Shot(*Shots, "click-to-start");
+        ClickToStart(Seed);
+    }
+    // The loading is over: the click, the fade, the main menu.
+    void ClickToStart(uint32_t Seed) {
+        UUtils::SetRandSeed(Seed);
+        Click(220 + 359 / 2, 460 + 46 / 2);
+        ASSERT_EQ(Form->State, TTolvaneForm::stClosingFade);
+        ASSERT_TRUE(RunUntil([&] { return Form->State == TTolvaneForm::stRunning; }, 2));
+        Wait(0.5);
     }
 
     // --- input ----------------------------------------------------------------------------
@@ -220,6 +296,15 @@ public:
             e.key.keysym.mod = Mod;
             SDL_PushEvent(&e);
         }
+        Frame();
+    }
+    // A window event (focus, minimise, restore) for the main window.
+    void WindowEvent(uint8_t Event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = WindowId();
+        e.window.event = Event;
+        SDL_PushEvent(&e);
         Frame();
     }
     // Letters and digits typed one key each.

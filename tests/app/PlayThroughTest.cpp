@@ -50,64 +50,21 @@ constexpr int SetMusicVolume = 40;
 constexpr int SetMusicThumbX = 347;
 
 struct PlayThroughTest : ::testing::Test {
-    TempDir dir;
-    fs::path home = dir.path / "home";
-    fs::path work = dir.path / "work";
-    ScopedEnv homeEnv{"HOME", home.c_str()};
-    ScopedEnv dataEnv{"XDG_DATA_HOME", (home / ".local/share").c_str()};
-    ScopedEnv configEnv{"XDG_CONFIG_HOME", (home / ".config").c_str()};
-    ScopedEnv cacheEnv{"XDG_CACHE_HOME", (home / ".cache").c_str()};
-    // Each start gets a runtime folder of its own: this process keeps the
-    // instance lock of the first start, which the kernel would drop when
-    // the program ended.
-    std::unique_ptr<ScopedEnv> runtimeEnv;
-    ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
-    ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
-    fs::path oldCwd = fs::current_path();
+    TPlayHome place;
+    fs::path& work = place.Work;
     TScreenShots shots{TOLVANE_SCREENS_DIR};
     TPlayDriver play;
 
-    void SetUp() override {
-        play.StepMs = MenuFrameMs;
-        fs::create_directories(home);
-        fs::copy(TOLVANE_DEMO_DIR, work, fs::copy_options::recursive);
-        fs::current_path(work);
-    }
-    void TearDown() override { fs::current_path(oldCwd); }
+    void SetUp() override { play.StepMs = MenuFrameMs; }
 
-    void NewRuntimeFolder(const std::string& Name) {
-        const fs::path run = dir.path / Name;
-        fs::create_directory(run);
-        fs::permissions(run, fs::perms::owner_all);
-        runtimeEnv.reset();
-        runtimeEnv = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", run.c_str());
-    }
+    void NewRuntimeFolder(const std::string& Name) { place.NewRuntimeFolder(Name); }
+    fs::path DataFolder() const { return place.DataFolder(); }
 
-    fs::path DataFolder() const { return home / ".local/share/7Tolvane"; }
-
-    // From the splash to the main menu: the loading, the click, the fade.
+    // From the splash to the main menu.
     void StartToMenu(bool TakeShots) {
-        ASSERT_EQ(play.Form->State, TTolvaneForm::stSplash);
-        play.Wait(1.0);
-        if (TakeShots) {
-            play.Shot(shots, "splash");
-            EXPECT_GT(TPlayDriver::Colours(300, 200, 500, 400), 10) << "the splash picture shows";
-        }
-        ASSERT_TRUE(play.RunUntil([&] { return play.Form->State == TTolvaneForm::stLoading; }));
-        play.Wait(1.0);
-        if (TakeShots)
-            play.Shot(shots, "loading");
-        ASSERT_TRUE(play.RunUntil([&] { return play.Form->State == TTolvaneForm::stLoaded; }));
-        play.Frames(5);
-        if (TakeShots)
-            play.Shot(shots, "click-to-start");
-        // From here on every frame comes from the fake clock: the same
-        // random numbers give the same game.
-        UUtils::SetRandSeed(20240611);
-        play.Click(220 + 359 / 2, 460 + 46 / 2);
-        ASSERT_EQ(play.Form->State, TTolvaneForm::stClosingFade);
-        ASSERT_TRUE(play.RunUntil([&] { return play.Form->State == TTolvaneForm::stRunning; }, 2));
-        play.Wait(0.5);
+        play.StartToMenu(20240611, TakeShots ? &shots : nullptr);
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(play.CurrentAs<TGMainMenuScreen>(), nullptr);
     }
 

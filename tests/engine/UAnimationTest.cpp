@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -26,18 +24,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TOLVANE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOLVANE_ASAN 1
-#endif
-#endif
-#if TOLVANE_ASAN
-// The sanitizer's allocator replaces malloc, so mallinfo2 does not see it.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
@@ -481,17 +467,6 @@ TEST(UAnimation, PassedKeysNobodyHoldsAreFreedAndHeldKeysStay) {
     EXPECT_TRUE(from.expired());
     EXPECT_TRUE(to.expired());
     EXPECT_EQ(held.use_count(), 1);
-}
-
-// The bytes the heap has handed out and not taken back (the sanitizer's
-// allocator counts its own).
-size_t HeapInUse() {
-#if TOLVANE_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-#endif
 }
 
 TEST(UAnimation, AKeyEveryFrameKeepsTheHeapBounded) {

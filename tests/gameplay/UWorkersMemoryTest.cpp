@@ -3,6 +3,7 @@
 // walks add keys every frame; the keys it has passed must be freed, so its
 // key lists and the heap stay bounded.
 
+#include "tests/TestSupport.h"
 #include "tests/gameplay/SiteFixtures.h"
 
 #include "gameplay/UWorkers.h"
@@ -10,13 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <malloc.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own count of the bytes the program holds (its allocator
-// replaces malloc's, whose statistics then say nothing).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
@@ -25,14 +19,6 @@ using sitetest::StandInAmbulance;
 using sitetest::StandInBrick;
 using sitetest::StandInHawker;
 using sitetest::StandInScreen;
-
-size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 TEST(WorkerMemory, StaysBoundedThroughAnHourOfFrames) {
     Stage stage(31);

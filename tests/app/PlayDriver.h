@@ -186,6 +186,8 @@ public:
         while (static_cast<int32_t>(until - Now) > 0 && !Form->Window().IsClosed())
             Frame(Ms);
     }
+    // Fake seconds a wait for the loading thread may take.
+    static constexpr double LoadingFakeSeconds = 24 * 3600;
     // Frames until Done holds (true), the window closes, MaxSeconds of the
     // tick count pass or a minute of real time does (false). The real-time
     // bound is for the loading thread, which sleeps for real.
@@ -217,7 +219,10 @@ public:
         Wait(1.0);
         if (Shots)
             Shot(*Shots, "loading");
-        ASSERT_TRUE(RunUntil([&] { return Form->State == TTolvaneForm::stLoaded; }));
+        // The loading thread reads the bundle in real time while the fake
+        // clock runs ahead a frame at a time: on a busy machine that can take
+        // many fake minutes, so only the real-time bound counts here.
+        ASSERT_TRUE(RunUntil([&] { return Form->State == TTolvaneForm::stLoaded; }, LoadingFakeSeconds));
         Frames(5);
         if (Shots)
             Shot(*Shots, "click-to-start");

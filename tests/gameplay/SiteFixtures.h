@@ -32,6 +32,8 @@ namespace sitetest {
 
 // Seconds of one frame in every figure test.
 inline constexpr double FrameTime = 0.02;
+// The first demo level's entry lane.
+inline constexpr int InitialY = 585;
 
 // The configuration, pictures, sounds, clock and generator of one test.
 class Stage {

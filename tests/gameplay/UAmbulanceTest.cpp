@@ -23,7 +23,7 @@ using sitetest::Stage;
 using sitetest::StandInBrick;
 using sitetest::StandInScreen;
 
-constexpr int InitialY = 585; // the first demo level's entry lane
+using sitetest::InitialY;
 
 // A collapsed worker as the medics see him: lying at (X, Y) and calling them
 // every frame until they send him back, then standing at x 0 on the entry lane.

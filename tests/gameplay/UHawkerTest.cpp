@@ -21,7 +21,7 @@ using sitetest::RunUntil;
 using sitetest::Stage;
 using sitetest::StandInScreen;
 
-constexpr int InitialY = 585; // the first demo level's entry lane
+using sitetest::InitialY;
 // One walking picture: 16 frames at 15 frames a second.
 constexpr double StepTime = 16.0 / 15 - 0.00001;
 // One round of calls: three times the call (10 frames) and the stand (4 frames).

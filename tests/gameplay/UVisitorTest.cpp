@@ -19,7 +19,7 @@ using sitetest::RunUntil;
 using sitetest::Stage;
 using sitetest::StandInScreen;
 
-constexpr int InitialY = 585; // the first demo level's entry lane
+using sitetest::InitialY;
 
 // What one frame of a visit showed, after it was drawn.
 struct Sample {

@@ -36,7 +36,7 @@ struct Site {
     }
 };
 
-constexpr int InitialY = 585; // the first demo level's entry lane
+using sitetest::InitialY;
 constexpr int MinY = 565, MaxY = 595;
 
 double Until(TWorker& w, const std::function<bool()>& done, double limit = 60) {
